@@ -1,0 +1,98 @@
+/*
+** host.cpp - the stand-in host: loads an export module and drives it.
+**
+** Usage:
+**   brivanto-host MODULE spec              print the module's description
+**   brivanto-host MODULE export PLAN OUT   export the CSV plan PLAN to OUT
+**   brivanto-host MODULE dump PLAN         dump every item of PLAN
+**
+** The plan is read from a CSV file (see plan_csv.h) and handed to the
+** stand-in flsupp, from which the module reads it. Exit status 0 on
+** success, 1 when the module reports failure, 2 on bad usage or input.
+*/
+#include <stdio.h>
+#include <string.h>
+
+#include <vector>
+
+#include "brivanto_int.h"
+#include "flsupp.h"
+#include "module_loader.h"
+#include "plan_csv.h"
+
+/* Prints how to call the program; returns the usage exit status. */
+static int Usage(void) {
+  fprintf(stderr,
+          "usage: brivanto-host MODULE spec\n"
+          "       brivanto-host MODULE export PLAN.csv OUT.pln\n"
+          "       brivanto-host MODULE dump PLAN.csv\n");
+  return 2;
+}
+
+/* Reads the CSV plan zPath and hands it to flsupp; returns 1 on success. */
+static int LoadPlan(const char *zPath) {
+  std::vector<tPlanRec> aPlan;
+  char zErr[512];
+  if (!ReadPlanCsv(zPath, &aPlan, zErr, sizeof(zErr))) {
+    fprintf(stderr, "brivanto-host: %s\n", zErr);
+    return 0;
+  }
+  FlsuppSetPlan(aPlan.data(), (int32_t)aPlan.size());
+  return 1;
+}
+
+/* Prints the module's description record. */
+static int ShowSpec(const tModule *pMod) {
+  tModspec Spec;
+  memset(&Spec, 0, sizeof(Spec));
+  pMod->xModuleSpec(&Spec);
+  printf("Limits: %d\n", (int)Spec.Limits);
+  printf("Desc:   %.*s\n", (int)sizeof(Spec.Desc), Spec.Desc);
+  printf("Filter: %.*s\n", (int)sizeof(Spec.Filter), Spec.Filter);
+  printf("Fname:  %.*s\n", (int)sizeof(Spec.Fname), Spec.Fname);
+  return 0;
+}
+
+/* Dumps every item of the current plan as flsupp serves it. */
+static int DumpPlan(void) {
+  int32_t n = PlanGetCount();
+  for (int32_t i = 0; i < n; i++) {
+    tPlanRec Rec;
+    PlanGetItem(&Rec, i);
+    DebugPlanRecord(stdout, &Rec);
+  }
+  return 0;
+}
+
+int main(int argc, char **argv) {
+  if (argc < 3) return Usage();
+  const char *zModule = argv[1];
+  const char *zCmd = argv[2];
+  int isSpec = strcmp(zCmd, "spec") == 0 && argc == 3;
+  int isExport = strcmp(zCmd, "export") == 0 && argc == 5;
+  int isDump = strcmp(zCmd, "dump") == 0 && argc == 4;
+  if (!isSpec && !isExport && !isDump) return Usage();
+
+  /* Bad input stops the run before the module is loaded or a file written. */
+  if ((isExport || isDump) && !LoadPlan(argv[3])) return 2;
+  if (isDump) return DumpPlan();
+
+  tModule Mod;
+  char zErr[512];
+  if (!LoadModule(zModule, &Mod, zErr, sizeof(zErr))) {
+    fprintf(stderr, "brivanto-host: %s: %s\n", zModule, zErr);
+    return 2;
+  }
+  int rc = 0;
+  if (isSpec) {
+    rc = ShowSpec(&Mod);
+  } else {
+    int32_t iResult = Mod.xExportPlan(argv[4]);
+    if (iResult != 1) {
+      fprintf(stderr, "brivanto-host: the module did not write %s\n", argv[4]);
+      rc = 1;
+    }
+  }
+  UnloadModule(&Mod);
+  return rc;
+}

@@ -1,0 +1,118 @@
+/*
+** test_util.h - helpers shared by the test files: building plan records,
+** serving them through the stand-in flsupp, and reading written files.
+*/
+#ifndef TEST_UTIL_H
+#define TEST_UTIL_H
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "brivanto_int.h"
+#include "flsupp.h"
+
+/* Returns a zero-filled record with the six fields the writer uses. */
+inline tPlanRec MakeRec(int32_t navtype, const char *zId, const char *zName,
+                        double lat, double lon, double alt) {
+  tPlanRec Rec;
+  memset(&Rec, 0, sizeof(Rec));
+  Rec.navtype = navtype;
+  snprintf(Rec.Id, sizeof(Rec.Id), "%s", zId);
+  snprintf(Rec.Name, sizeof(Rec.Name), "%s", zName);
+  Rec.lat = lat;
+  Rec.lon = lon;
+  Rec.alt = alt;
+  return Rec;
+}
+
+/* The four-item Seattle to Portland plan of the bundled sample. */
+inline std::vector<tPlanRec> WorkedExample() {
+  return {MakeRec(ID_AIRPORT, "KSEA", "SEATTLE-TACOMA INTL", 47.45, -122.3, 429.0),
+          MakeRec(ID_VOR, "SEA", "", 47.435, -122.31, 12000.0),
+          MakeRec(2, "XX1", "", 46.5, -122.5, 11500.0),
+          MakeRec(ID_AIRPORT, "KPDX", "PORTLAND INTL", 45.5875, -122.6, 30.5)};
+}
+
+/* Makes aPlan the stand-in's current plan. */
+inline void SetPlan(const std::vector<tPlanRec> &aPlan) {
+  FlsuppSetPlan(aPlan.data(), (int32_t)aPlan.size());
+}
+
+/* Returns a path for a scratch file named zName in the test's work folder. */
+inline std::string TestPath(const char *zName) {
+  return std::string(BRIVANTO_TEST_WORKDIR) + "/" + zName;
+}
+
+/* Returns the path of a file in the test data folder. */
+inline std::string DataPath(const char *zName) {
+  return std::string(BRIVANTO_TEST_DATA) + "/" + zName;
+}
+
+/* Returns the bytes of the file at zPath exactly as stored ("" if none). */
+inline std::string ReadBytes(const std::string &zPath) {
+  std::string s;
+  FILE *in = fopen(zPath.c_str(), "rb");
+  if (!in) return s;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), in)) > 0) s.append(buf, n);
+  fclose(in);
+  return s;
+}
+
+/* Returns the text of the file at zPath with CR LF line ends made LF. */
+inline std::string ReadText(const std::string &zPath) {
+  std::string s = ReadBytes(zPath);
+  std::string out;
+  for (size_t i = 0; i < s.size(); i++) {
+    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
+    out += s[i];
+  }
+  return out;
+}
+
+/* Returns 1 if a file (or folder) exists at zPath. */
+inline int PathExists(const std::string &zPath) {
+  FILE *in = fopen(zPath.c_str(), "rb");
+  if (in) fclose(in);
+  return in != nullptr;
+}
+
+/* Runs the writer on the current plan into a scratch file and returns the
+** text written, line ends made LF. */
+inline std::string RunWriter(const char *zName) {
+  std::string zPath = TestPath(zName);
+  FILE *out = fopen(zPath.c_str(), "w");
+  if (!out) return "<cannot open " + zPath + ">";
+  ProcessFlightPlan(out);
+  fclose(out);
+  return ReadText(zPath);
+}
+
+/* Splits text into its lines, without their line ends. */
+inline std::vector<std::string> SplitLines(const std::string &s) {
+  std::vector<std::string> a;
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t j = s.find('\n', i);
+    if (j == std::string::npos) j = s.size();
+    a.push_back(s.substr(i, j - i));
+    i = j + 1;
+  }
+  return a;
+}
+
+/* Returns the lines of text that start with zPrefix. */
+inline std::vector<std::string> LinesStarting(const std::string &s,
+                                              const char *zPrefix) {
+  std::vector<std::string> a;
+  for (const std::string &z : SplitLines(s)) {
+    if (z.compare(0, strlen(zPrefix), zPrefix) == 0) a.push_back(z);
+  }
+  return a;
+}
+
+#endif /* TEST_UTIL_H */

@@ -1,0 +1,236 @@
+/*
+** test_writer.cpp - the plan file writer: position and altitude text, the
+** VFR/IFR choice, type letters, waypoint numbering and the whole file.
+*/
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <math.h>
+
+#include "test_util.h"
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+struct PositionCase {
+  double dValue;       /* decimal degrees */
+  int isLat;           /* latitude or longitude */
+  const char *zText;   /* expected position text */
+};
+
+TEST(DeciToMin, WritesHemisphereDegreesAndMinutes) {
+  const PositionCase aCase[] = {
+      {47.45, 1, "N47* 27.00'"},     {-122.3, 0, "W122* 18.00'"},
+      {-0.5, 1, "S0* 30.00'"},       {151.25, 0, "E151* 15.00'"},
+      {0.0, 1, "N0* 0.00'"},         {0.0, 0, "E0* 0.00'"},
+      {45.5875, 1, "N45* 35.25'"},   {-122.31, 0, "W122* 18.60'"},
+      {47.435, 1, "N47* 26.10'"},    {-90.0, 1, "S90* 0.00'"},
+      {180.0, 0, "E180* 0.00'"},     {-45.0, 0, "W45* 0.00'"},
+      {0.1, 1, "N0* 6.00'"},         {-0.0, 1, "N0* 0.00'"},
+      /* Minutes that round up to 60 are not carried into the degrees. */
+      {47.99999, 1, "N47* 60.00'"},
+  };
+  for (const PositionCase &c : aCase) {
+    char sText[POSITION_TEXT_SIZE];
+    DeciToMin(c.dValue, c.isLat, sText);
+    EXPECT_STREQ(c.zText, sText) << c.dValue << " isLat=" << c.isLat;
+  }
+}
+
+TEST(DeciToMin, StaysInsideItsBufferForAnyValue) {
+  const double aValue[] = {1e300, -1e300, kInf, -kInf, kNaN, 4.9e-324,
+                           2147483648.0, -2147483649.0, 1e10};
+  for (double d : aValue) {
+    for (int isLat = 0; isLat <= 1; isLat++) {
+      unsigned char aBuf[POSITION_TEXT_SIZE + 64];
+      memset(aBuf, 0x5A, sizeof(aBuf));
+      DeciToMin(d, isLat, (char *)aBuf);
+      EXPECT_LT(strlen((char *)aBuf), (size_t)POSITION_TEXT_SIZE) << d;
+      for (size_t i = POSITION_TEXT_SIZE; i < sizeof(aBuf); i++) {
+        ASSERT_EQ(0x5A, aBuf[i]) << "wrote past the buffer for " << d;
+      }
+    }
+  }
+  char sText[POSITION_TEXT_SIZE];
+  DeciToMin(1e300, 1, sText);
+  EXPECT_EQ(0, strncmp(sText, "N2147483647* ", 13)) << sText;
+  DeciToMin(-kInf, 0, sText);
+  EXPECT_EQ(0, strncmp(sText, "W2147483647* ", 13)) << sText;
+  DeciToMin(kNaN, 1, sText);
+  EXPECT_EQ(0, strncmp(sText, "N0* ", 4)) << sText;
+}
+
+TEST(TruncToInt32, TruncatesTowardZeroAndSaturates) {
+  const struct {
+    double d;
+    int32_t i;
+  } aCase[] = {
+      {0.0, 0},           {-0.7, 0},           {12.9, 12},
+      {-12.9, -12},       {2147483646.9, 2147483646},
+      {2147483647.0, INT32_MAX},               {2147483647.5, INT32_MAX},
+      {1e300, INT32_MAX}, {kInf, INT32_MAX},   {-2147483648.0, INT32_MIN},
+      {-2147483648.9, INT32_MIN},              {-1e300, INT32_MIN},
+      {-kInf, INT32_MIN}, {kNaN, 0},
+  };
+  for (const auto &c : aCase) EXPECT_EQ(c.i, TruncToInt32(c.d)) << c.d;
+}
+
+/* Returns the single waypoint line written for a one-item plan of Rec. */
+std::string OneWaypoint(const tPlanRec &Rec) {
+  SetPlan({Rec});
+  std::vector<std::string> a =
+      LinesStarting(RunWriter("one_waypoint.pln"), "waypoint.");
+  if (a.size() != 1) return "<" + std::to_string(a.size()) + " lines>";
+  return a[0];
+}
+
+TEST(PlanWriter, AltitudeFieldIsSignedZeroFilledAndSaturated) {
+  const struct {
+    double dAlt;
+    const char *zField;
+  } aCase[] = {
+      {429.0, "+000429.00"},       {12000.0, "+012000.00"},
+      {-12.9, "-000012.00"},       {-0.7, "+000000.00"},
+      {0.0, "+000000.00"},         {123456789.0, "+123456789.00"},
+      {1e300, "+2147483647.00"},   {-1e300, "-2147483648.00"},
+      {kNaN, "+000000.00"},        {-kInf, "-2147483648.00"},
+  };
+  for (const auto &c : aCase) {
+    std::string z = OneWaypoint(MakeRec(ID_VOR, "SEA", "", 1.0, 2.0, c.dAlt));
+    EXPECT_EQ(std::string("waypoint.0=SEA, V, N1* 0.00', E2* 0.00', ") +
+                  c.zField + ",",
+              z)
+        << c.dAlt;
+  }
+}
+
+TEST(PlanWriter, FlightTypeFollowsHighestAltitude) {
+  const struct {
+    std::vector<double> adAlt;  /* altitudes of the plan's items */
+    const char *zType;          /* expected type */
+    const char *zRoute;         /* expected routetype */
+    const char *zCruise;        /* expected cruising_altitude */
+  } aCase[] = {
+      {{0.0, 18000.0, 500.0}, "IFR", "3", "18000"},
+      {{17999.99, 0.0}, "VFR", "2", "17999"},
+      {{0.0, -5.0, -1e9}, "VFR", "2", "0"},
+      {{-3.0}, "VFR", "2", "0"},
+      {{1000.0, 35000.5, 2000.0}, "IFR", "3", "35000"},
+      {{kNaN, 1200.0, kNaN}, "VFR", "2", "1200"},
+      {{1e300}, "IFR", "3", "2147483647"},
+  };
+  for (const auto &c : aCase) {
+    std::vector<tPlanRec> aPlan;
+    for (double d : c.adAlt) aPlan.push_back(MakeRec(ID_GPS, "WP", "", 0, 0, d));
+    SetPlan(aPlan);
+    std::string z = RunWriter("flight_type.pln");
+    EXPECT_NE(std::string::npos, z.find(std::string("\ntype=") + c.zType + "\n"))
+        << z;
+    EXPECT_NE(std::string::npos,
+              z.find(std::string("\nroutetype=") + c.zRoute + "\n"))
+        << z;
+    EXPECT_NE(std::string::npos,
+              z.find(std::string("\ncruising_altitude=") + c.zCruise + "\n"))
+        << z;
+  }
+}
+
+TEST(PlanWriter, TypeLetterOfEveryKind) {
+  const struct {
+    int32_t navtype;
+    const char *zLetter;  /* letter of a listed kind, NULL for "U" */
+  } aCase[] = {
+      {1, "N"},   {3, "V"},   {4, "A"},   {9, "I"},   {11, "I"},  {12, "I"},
+      {13, "JA"}, {14, "VA"}, {15, "V"},  {16, "N"},  {17, "I"},  {20, "V"},
+      {21, "N"},  {22, "I"},  {0, NULL},  {2, NULL},  {5, NULL},  {6, NULL},
+      {7, NULL},  {8, NULL},  {10, NULL}, {18, NULL}, {19, NULL}, {23, NULL},
+      {-1, NULL}, {INT32_MIN, NULL},      {INT32_MAX, NULL},
+  };
+  for (const auto &c : aCase) {
+    SetPlan({MakeRec(c.navtype, "X", "", 0, 0, 0)});
+    std::vector<std::string> a = SplitLines(RunWriter("letters.pln"));
+    std::string zWant = c.zLetter ? std::string("waypoint.0=X, ") + c.zLetter + ", "
+                                  : std::string(";waypoint.-1=X, U, ");
+    /* The waypoint line stands right after "alternate_name=". */
+    ASSERT_GE(a.size(), 13u);
+    EXPECT_EQ(0u, a[11].find(zWant)) << "navtype " << c.navtype << ": " << a[11];
+  }
+}
+
+TEST(PlanWriter, CommentedOutItemsKeepTheNumberingGapless) {
+  SetPlan({MakeRec(7, "K7", "", 0, 0, 0), MakeRec(ID_AIRPORT, "A1", "", 0, 0, 0),
+           MakeRec(2, "K2", "", 0, 0, 0), MakeRec(-4, "K4", "", 0, 0, 0),
+           MakeRec(ID_NDB, "N1", "", 0, 0, 0), MakeRec(23, "K23", "", 0, 0, 0)});
+  std::vector<std::string> a = LinesStarting(RunWriter("numbering.pln"), "");
+  std::vector<std::string> aWay;
+  for (const std::string &z : a) {
+    if (z.find("waypoint.") != std::string::npos) aWay.push_back(z.substr(0, z.find(',')));
+  }
+  const std::vector<std::string> aWant = {
+      ";waypoint.-1=K7", "waypoint.0=A1", ";waypoint.0=K2",
+      ";waypoint.0=K4",  "waypoint.1=N1", ";waypoint.1=K23"};
+  EXPECT_EQ(aWant, aWay);
+}
+
+TEST(PlanWriter, WritesTheSeattlePortlandExampleExactly) {
+  SetPlan(WorkedExample());
+  EXPECT_EQ(ReadText(DataPath("worked_example.pln")), RunWriter("example.pln"));
+}
+
+TEST(PlanWriter, OneItemPlanIsBothDepartureAndDestination) {
+  SetPlan({MakeRec(ID_AIRPORT, "KSEA", "", 47.45, -122.3, 429.0)});
+  std::string z = RunWriter("one_item.pln");
+  EXPECT_NE(std::string::npos, z.find("\ntitle=KSEA to KSEA\n"));
+  EXPECT_NE(std::string::npos, z.find("\ndeparture_name=\n"));
+  EXPECT_NE(std::string::npos, z.find("\ndestination_id=KSEA, N47* 27.00', W122* 18.00', +000429.00\n"));
+  std::vector<std::string> a = LinesStarting(z, "waypoint.");
+  ASSERT_EQ(1u, a.size());
+  EXPECT_EQ("waypoint.0=KSEA, A, N47* 27.00', W122* 18.00', +000429.00,", a[0]);
+}
+
+TEST(PlanWriter, LineEndsAreExact) {
+  SetPlan(WorkedExample());
+  for (const std::string &z : SplitLines(RunWriter("line_ends.pln"))) {
+    if (z.find("waypoint.") != std::string::npos) {
+      EXPECT_EQ(',', z.back()) << z;
+      EXPECT_NE(' ', z[z.size() - 2]) << z;
+    }
+    if (z.rfind("departure_id=", 0) == 0 || z.rfind("destination_id=", 0) == 0) {
+      EXPECT_EQ(".00", z.substr(z.size() - 3)) << z;
+    }
+  }
+}
+
+TEST(PlanWriter, ReadsIdAndNameNoFurtherThanTheirFields) {
+  tPlanRec Rec = MakeRec(ID_AIRPORT, "", "", 1.0, 1.0, 100.0);
+  memset(Rec.Id, 'I', sizeof(Rec.Id));      /* no NUL in Id */
+  memset(Rec.Name, 'M', sizeof(Rec.Name));  /* no NUL in Name */
+  Rec.magdev = 1.5;                         /* non-zero bytes follow Name */
+  SetPlan({Rec});
+  std::string z = RunWriter("unterminated.pln");
+  EXPECT_NE(std::string::npos, z.find("\ntitle=IIIIII to IIIIII\n")) << z;
+  EXPECT_NE(std::string::npos,
+            z.find("\ndeparture_name=" + std::string(31, 'M') + "\n")) << z;
+  EXPECT_NE(std::string::npos, z.find("\nwaypoint.0=IIIIII, A, ")) << z;
+}
+
+TEST(PlanWriter, FieldsOutsideTheSixUsedChangeNothing) {
+  std::vector<tPlanRec> aPlan = WorkedExample();
+  SetPlan(aPlan);
+  std::string zPlain = RunWriter("plain.pln");
+  for (tPlanRec &Rec : aPlan) {
+    unsigned char *p = (unsigned char *)&Rec;
+    for (size_t i = offsetof(tPlanRec, freq); i < offsetof(tPlanRec, Id); i++) p[i] = 0xFF;
+    for (size_t i = offsetof(tPlanRec, magdev); i < sizeof(Rec); i++) p[i] = (unsigned char)(i * 37);
+    /* Bytes after the NUL of Id and Name are the host's too. */
+    size_t nId = strlen(Rec.Id), nName = strlen(Rec.Name);
+    for (size_t i = nId + 1; i < sizeof(Rec.Id); i++) Rec.Id[i] = 'z';
+    for (size_t i = nName + 1; i < sizeof(Rec.Name); i++) Rec.Name[i] = 'z';
+  }
+  SetPlan(aPlan);
+  EXPECT_EQ(zPlain, RunWriter("noisy.pln"));
+}
+
+}  // namespace
