@@ -3,7 +3,8 @@
 **
 ** Holds one plan in memory and serves it through PlanGetCount and
 ** PlanGetItem exactly as the host's flsupp would. An index outside the plan
-** fills the record with zeros. Not thread-safe: one plan per process.
+** fills the record with zeros. One plan per process: set it before any thread reads it, and trace
+** calls from one thread only.
 */
 #include "flsupp.h"
 
@@ -22,7 +23,9 @@ static int32_t gTraceCount = 0;
 
 /* Records one call in the trace, if a trace is running and has room. */
 static void Record(int32_t isItem, int32_t index) {
-  if (gTrace && gTraceCount < gTraceMax) {
+  /* Nothing is touched while no trace runs, so threads may share the plan. */
+  if (!gTrace) return;
+  if (gTraceCount < gTraceMax) {
     gTrace[gTraceCount].isItem = isItem;
     gTrace[gTraceCount].index = index;
   }

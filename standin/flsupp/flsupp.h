@@ -39,7 +39,8 @@ FLSUPP_API void FlsuppSetPlan(const tPlanRec *aRec, int32_t nRec);
 /* Starts recording calls into aCall (room for nMax); NULL stops recording. */
 FLSUPP_API void FlsuppTrace(tFlsuppCall *aCall, int32_t nMax);
 
-/* Returns the number of calls made since FlsuppTrace, recorded or not. */
+/* Returns the number of calls made while the trace ran, including those
+** past its room. */
 FLSUPP_API int32_t FlsuppTraceCount(void);
 
 #ifdef __cplusplus
