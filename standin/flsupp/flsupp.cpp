@@ -35,7 +35,11 @@ static void Record(int32_t isItem, int32_t index) {
 extern "C" {
 
 FLSUPP_API void FlsuppSetPlan(const tPlanRec *aRec, int32_t nRec) {
-  gPlan.assign(aRec, aRec + (aRec && nRec > 0 ? nRec : 0));
+  if (aRec && nRec > 0) {
+    gPlan.assign(aRec, aRec + nRec);
+  } else {
+    gPlan.clear();
+  }
   gCount = nRec;
 }
 
