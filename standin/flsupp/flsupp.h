@@ -15,7 +15,8 @@
 #include "plan_source.h"
 
 #if defined(_WIN32)
-#  define FLSUPP_API __declspec(dllexport)
+/* flsupp.def lists the exports: undecorated names only, as the host's. */
+#  define FLSUPP_API
 #elif defined(__GNUC__)
 #  define FLSUPP_API __attribute__((visibility("default")))
 #else
