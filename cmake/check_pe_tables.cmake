@@ -2,11 +2,12 @@
 # expectations, by reading "objdump -p". Run with cmake -P:
 #
 #   cmake -DOBJDUMP=i686-w64-mingw32-objdump -DIMAGE=brivanto.dll
-#         "-DEXPORTS=ExportPlan;ModuleSpec"
-#         -DIMPORT_DLL=flsupp.dll "-DIMPORTS=PlanGetCount;PlanGetItem"
-#         "-DSYSTEM_DLLS=KERNEL32.dll;msvcrt.dll"
+#         -DEXPORTS=ExportPlan,ModuleSpec
+#         -DIMPORT_DLL=flsupp.dll -DIMPORTS=PlanGetCount,PlanGetItem
+#         -DSYSTEM_DLLS=KERNEL32.dll,msvcrt.dll
 #         -P check_pe_tables.cmake
 #
+# The name lists are separated by commas (or semicolons).
 # Fails on any export not in EXPORTS, any missing export, any decorated
 # name (an '@' or leading '_' / '?') in either table, any import from
 # IMPORT_DLL other than IMPORTS, any missing import, and any DLL dependency
@@ -18,6 +19,9 @@ foreach(var OBJDUMP IMAGE EXPORTS IMPORT_DLL IMPORTS SYSTEM_DLLS)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "check_pe_tables: -D${var}=... is required")
   endif()
+endforeach()
+foreach(var EXPORTS IMPORTS SYSTEM_DLLS)
+  string(REPLACE "," ";" ${var} "${${var}}")
 endforeach()
 if(NOT EXISTS "${IMAGE}")
   message(FATAL_ERROR "check_pe_tables: no such image: ${IMAGE}")

@@ -1,0 +1,67 @@
+# The 32-bit Windows side of the build (MinGW cross build, see
+# cmake/mingw-i686.cmake): brivanto.dll with its export definitions and
+# version resource, the import library for the host's flsupp.dll, the
+# stand-in flsupp.dll, and the zip package for users.
+# Included from the top-level CMakeLists.txt after the targets exist.
+
+enable_language(RC)
+
+# The toolchain file names these; find them otherwise.
+find_program(BRIVANTO_DLLTOOL NAMES i686-w64-mingw32-dlltool dlltool REQUIRED)
+find_program(BRIVANTO_OBJDUMP NAMES i686-w64-mingw32-objdump objdump REQUIRED)
+
+# ---- import library for flsupp.dll ----
+# Made from src/flsupp.def with "dlltool -k": the module's calls to the
+# __stdcall symbols PlanGetCount@0 / PlanGetItem@8 import the undecorated
+# names from flsupp.dll. Linking the module never needs the stand-in.
+set(BRIVANTO_FLSUPP_IMPLIB ${CMAKE_BINARY_DIR}/lib/libflsupp_import.a)
+# dlltool names its symbols after the -l argument, so it runs in the output
+# folder with a bare file name: no build path ends up in the DLL.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+add_custom_command(
+  OUTPUT ${BRIVANTO_FLSUPP_IMPLIB}
+  COMMAND ${BRIVANTO_DLLTOOL} -k --temp-prefix flsupp_import
+          -d ${PROJECT_SOURCE_DIR}/src/flsupp.def
+          -l libflsupp_import.a
+  DEPENDS ${PROJECT_SOURCE_DIR}/src/flsupp.def
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/lib
+  COMMENT "Import library for flsupp.dll"
+  VERBATIM)
+add_custom_target(flsupp_import_lib DEPENDS ${BRIVANTO_FLSUPP_IMPLIB})
+add_library(flsupp_import INTERFACE)
+target_link_libraries(flsupp_import INTERFACE ${BRIVANTO_FLSUPP_IMPLIB})
+add_dependencies(flsupp_import flsupp_import_lib)
+
+# Whatever links the module's objects (the DLL, the tests, the stand-in
+# host) imports PlanGetCount / PlanGetItem through that library.
+target_link_libraries(brivanto_objs PUBLIC flsupp_import)
+
+# ---- brivanto.dll ----
+target_sources(brivanto PRIVATE
+  ${PROJECT_SOURCE_DIR}/src/brivanto.def
+  ${PROJECT_SOURCE_DIR}/src/brivanto.rc)
+target_link_libraries(brivanto PRIVATE flsupp_import)
+set_target_properties(brivanto PROPERTIES PREFIX "" SUFFIX ".dll")
+# Shipped without a symbol table: users need none, and it holds object names.
+target_link_options(brivanto PRIVATE -s)
+
+# ---- stand-in flsupp.dll (never shipped) ----
+# Named flsupp.dll like the host's own; its exports come from its .def.
+target_sources(flsupp PRIVATE ${PROJECT_SOURCE_DIR}/standin/flsupp/flsupp.def)
+set_target_properties(flsupp PROPERTIES PREFIX "" IMPORT_PREFIX "lib"
+  IMPORT_SUFFIX ".dll.a")
+
+# ---- the package for users: dist/brivanto-0.32b6-win32.zip ----
+set(BRIVANTO_PACKAGE_NAME "brivanto-0.32b6-win32")
+set(BRIVANTO_DIST_DIR "${PROJECT_SOURCE_DIR}/dist" CACHE PATH
+  "Where the win32_zip target puts the package")
+add_custom_target(win32_zip
+  COMMAND ${CMAKE_COMMAND}
+    -DDLL=$<TARGET_FILE:brivanto>
+    -DTEXT=${PROJECT_SOURCE_DIR}/packaging/brivanto.txt
+    -DSTAGE=${CMAKE_BINARY_DIR}/package
+    -DZIP=${BRIVANTO_DIST_DIR}/${BRIVANTO_PACKAGE_NAME}.zip
+    -P ${PROJECT_SOURCE_DIR}/cmake/make_package.cmake
+  DEPENDS brivanto
+  COMMENT "Packaging ${BRIVANTO_PACKAGE_NAME}.zip"
+  VERBATIM)

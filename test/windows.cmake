@@ -1,0 +1,68 @@
+# Tests only the 32-bit Windows build has. Included from test/CMakeLists.txt
+# after brivanto_tests is defined: GoogleTest cases in test_windows.cpp,
+# the DLL's export/import tables read with objdump (and the check shown to
+# reject a wrong DLL), two clean builds giving the same DLL, and the zip.
+
+target_sources(brivanto_tests PRIVATE test_windows.cpp)
+target_link_libraries(brivanto_tests PRIVATE version)
+
+# ---- export and import tables of brivanto.dll ----
+set(pe_check ${CMAKE_COMMAND}
+  -DOBJDUMP=${BRIVANTO_OBJDUMP}
+  -DIMPORT_DLL=flsupp.dll
+  -DIMPORTS=PlanGetCount,PlanGetItem
+  -DSYSTEM_DLLS=KERNEL32.dll,msvcrt.dll
+  -DEXPORTS=ExportPlan,ModuleSpec)
+add_test(NAME dll_pe_tables
+  COMMAND ${pe_check} -DIMAGE=$<TARGET_FILE:brivanto>
+    -P ${PROJECT_SOURCE_DIR}/cmake/check_pe_tables.cmake)
+set_tests_properties(dll_pe_tables PROPERTIES
+  PASS_REGULAR_EXPRESSION "PE tables OK"
+  FAIL_REGULAR_EXPRESSION "failed")
+
+# The same check must refuse DLLs that get it wrong: each case names the
+# image and the complaint it must raise.
+add_library(pe_probe SHARED EXCLUDE_FROM_ALL pe_probe.cpp)
+target_link_libraries(pe_probe PRIVATE flsupp_import)
+target_include_directories(pe_probe PRIVATE ${PROJECT_SOURCE_DIR}/include)
+set_target_properties(pe_probe PROPERTIES PREFIX "")
+add_dependencies(brivanto_tests pe_probe)
+set(pe_reject_cases
+  "probe_decorated_export|$<TARGET_FILE:pe_probe>|decorated export name 'Probe@4'"
+  "probe_missing_export|$<TARGET_FILE:pe_probe>|missing export 'ModuleSpec'"
+  "probe_missing_import|$<TARGET_FILE:pe_probe>|missing import 'PlanGetItem' from flsupp.dll"
+  "probe_extra_dll|$<TARGET_FILE:pe_probe>|unexpected DLL dependency 'USER32.dll'"
+  "standin_extra_export|$<TARGET_FILE:flsupp>|unexpected export 'FlsuppSetPlan'"
+  "standin_no_imports|$<TARGET_FILE:flsupp>|no imports from 'flsupp.dll'")
+foreach(case IN LISTS pe_reject_cases)
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 name)
+  list(GET parts 1 image)
+  list(GET parts 2 complaint)
+  add_test(NAME pe_check_rejects_${name}
+    COMMAND ${pe_check} -DIMAGE=${image}
+      -P ${PROJECT_SOURCE_DIR}/cmake/check_pe_tables.cmake)
+  string(REPLACE "." "\\." complaint_re "${complaint}")
+  set_tests_properties(pe_check_rejects_${name} PROPERTIES
+    PASS_REGULAR_EXPRESSION "PE table check failed.*${complaint_re}")
+endforeach()
+
+# ---- two clean builds give a byte-identical brivanto.dll ----
+add_test(NAME dll_reproducible
+  COMMAND ${CMAKE_COMMAND}
+    -DSOURCE=${PROJECT_SOURCE_DIR}
+    -DWORK=${CMAKE_BINARY_DIR}/reproducible
+    -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}
+    -DBUILD_TYPE=${CMAKE_BUILD_TYPE}
+    "-DGENERATOR=${CMAKE_GENERATOR}"
+    -P ${PROJECT_SOURCE_DIR}/cmake/check_reproducible.cmake)
+set_tests_properties(dll_reproducible PROPERTIES TIMEOUT 900)
+
+# ---- the users' zip holds brivanto.dll and the text, nothing else ----
+add_test(NAME win32_zip_contents
+  COMMAND ${CMAKE_COMMAND}
+    -DDLL=$<TARGET_FILE:brivanto>
+    -DTEXT=${PROJECT_SOURCE_DIR}/packaging/brivanto.txt
+    -DWORK=${CMAKE_BINARY_DIR}/package_test
+    -DPACKAGER=${PROJECT_SOURCE_DIR}/cmake/make_package.cmake
+    -P ${PROJECT_SOURCE_DIR}/cmake/check_package.cmake)
