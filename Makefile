@@ -2,6 +2,9 @@
 #   make demo   build, export the bundled sample plan with the stand-in host,
 #               and print the file
 #   make test   build and run every test suite
+#   make bench  build and time the export against its floors (never part
+#               of `make test`; BENCH_ARGS takes --benchmark_* flags)
+#   make bench-ir  instructions per item of the same, counted by callgrind
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 LINUX_BIN := build/linux/bin
 DEMO_OUT := build/linux/demo.pln
@@ -9,7 +12,7 @@ DEMO_OUT := build/linux/demo.pln
 # Every suite `make test` runs; each platform or tool adds its own.
 TEST_SUITES := test-linux
 
-.PHONY: all build-linux demo test $(TEST_SUITES)
+.PHONY: all build-linux demo test bench bench-ir $(TEST_SUITES)
 
 all: build-linux
 
@@ -27,3 +30,12 @@ test: $(TEST_SUITES)
 
 test-linux: build-linux
 	ctest --preset linux
+
+BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+BENCH_IR_SIZES ?= 1000 100000 1000000
+
+bench: build-linux
+	$(LINUX_BIN)/brivanto-bench $(BENCH_ARGS)
+
+bench-ir: build-linux
+	bench/callgrind_ir.sh $(LINUX_BIN)/brivanto-bench $(BENCH_IR_SIZES)
