@@ -11,6 +11,7 @@ DEMO_OUT := build/linux/demo.pln
 
 # Every suite `make test` runs; each platform or tool adds its own.
 TEST_SUITES := test-linux
+TEST_SUITES += test-windows
 
 .PHONY: all build-linux demo test bench bench-ir $(TEST_SUITES)
 
@@ -39,3 +40,28 @@ bench: build-linux
 
 bench-ir: build-linux
 	bench/callgrind_ir.sh $(LINUX_BIN)/brivanto-bench $(BENCH_IR_SIZES)
+
+# ---- Windows: brivanto.dll cross-built with MinGW-w64, tested under Wine ----
+#   make test-windows   build the windows preset and run its tests under Wine
+#   make package        dist/brivanto-0.32b6-win32.zip (brivanto.dll + text)
+# Missing cross tools are installed when running as root (cmake/windows-tools.sh).
+.PHONY: windows-tools windows-tools-wine build-windows test-windows package
+
+windows-tools:
+	@sh cmake/windows-tools.sh
+
+windows-tools-wine:
+	@sh cmake/windows-tools.sh --wine
+
+build-windows: windows-tools
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+
+test-windows: windows-tools-wine build-windows
+	ctest --preset windows
+
+package: windows-tools
+	cmake --preset windows
+	cmake --build --preset windows --target win32_zip
+	@echo "dist/brivanto-0.32b6-win32.zip:"
+	@cmake -E tar tf dist/brivanto-0.32b6-win32.zip

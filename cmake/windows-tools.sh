@@ -1,0 +1,59 @@
+#!/bin/sh
+# Makes sure the Windows cross build can run: the i686 MinGW-w64 compilers
+# and binutils, GoogleTest's sources, and (with --wine) 32-bit Wine for the
+# tests. Missing pieces are installed with apt-get when running as root;
+# otherwise the script names the packages to install and fails.
+#
+# Usage: sh cmake/windows-tools.sh [--wine]
+set -u
+
+want_wine=0
+[ "${1:-}" = "--wine" ] && want_wine=1
+
+packages="mingw-w64 wine wine32:i386 googletest"
+
+# Prints what is missing, one item a line; prints nothing when all is there.
+missing() {
+    for tool in i686-w64-mingw32-gcc-posix i686-w64-mingw32-g++-posix \
+                i686-w64-mingw32-windres i686-w64-mingw32-dlltool \
+                i686-w64-mingw32-objdump; do
+        command -v "$tool" >/dev/null 2>&1 || echo "$tool"
+    done
+    [ -f /usr/src/googletest/CMakeLists.txt ] || echo "/usr/src/googletest"
+    if [ "$want_wine" = 1 ]; then
+        for tool in wine wineserver flock; do
+            command -v "$tool" >/dev/null 2>&1 || echo "$tool"
+        done
+        if command -v dpkg-query >/dev/null 2>&1 &&
+           ! dpkg-query -W -f '${Status}\n' wine32:i386 2>/dev/null |
+               grep -q 'install ok installed'; then
+            echo "wine32:i386"
+        fi
+    fi
+}
+
+absent=$(missing)
+[ -z "$absent" ] && exit 0
+
+echo "Windows cross build: missing" $absent >&2
+if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
+    echo "installing: $packages" >&2
+    dpkg --add-architecture i386 &&
+    apt-get update &&
+    DEBIAN_FRONTEND=noninteractive apt-get install -y $packages || {
+        echo "could not install: $packages" >&2
+        exit 1
+    }
+    absent=$(missing)
+    [ -z "$absent" ] && exit 0
+    echo "still missing after installing:" $absent >&2
+    exit 1
+fi
+
+cat >&2 <<MSG
+Install them as root, then run make again:
+    dpkg --add-architecture i386
+    apt-get update
+    apt-get install -y $packages
+MSG
+exit 1
