@@ -11,7 +11,9 @@ DEMO_OUT := build/linux/demo.pln
 
 # Every suite `make test` runs; each platform or tool adds its own.
 TEST_SUITES := test-linux
-TEST_SUITES += test-windows
+# The packages `make test` needs come first (installed as root, see the
+# Windows section), the Windows suite last.
+TEST_SUITES := test-tools $(TEST_SUITES) test-windows
 
 .PHONY: all build-linux demo test bench bench-ir $(TEST_SUITES)
 
@@ -45,19 +47,21 @@ bench-ir: build-linux
 #   make test-windows   build the windows preset and run its tests under Wine
 #   make package        dist/brivanto-0.32b6-win32.zip (brivanto.dll + text)
 # Missing cross tools are installed when running as root (cmake/windows-tools.sh).
-.PHONY: windows-tools windows-tools-wine build-windows test-windows package
+.PHONY: windows-tools test-tools build-windows test-windows package
 
 windows-tools:
 	@sh cmake/windows-tools.sh
 
-windows-tools-wine:
+# Everything `make test` needs: the cross tools, Wine and GoogleTest's
+# sources (which the Linux suite builds when libgtest-dev is absent).
+test-tools:
 	@sh cmake/windows-tools.sh --wine
 
 build-windows: windows-tools
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 
-test-windows: windows-tools-wine build-windows
+test-windows: test-tools build-windows
 	ctest --preset windows
 
 package: windows-tools
