@@ -34,7 +34,10 @@ test: $(TEST_SUITES)
 test-linux: build-linux
 	ctest --preset linux
 
-BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+# Repetitions in random order, so load from elsewhere falls on every way
+# alike; the summary takes each way's fastest repetition.
+BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true
 BENCH_IR_SIZES ?= 1000 100000 1000000
 
 bench: build-linux

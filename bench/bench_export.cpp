@@ -6,9 +6,12 @@
 ** writing it into a scratch folder. In the same run the identical bytes are
 ** written two cheaper ways: formatted with the same printf formats in one
 ** plain loop over the items (the formatting floor), and already formatted,
-** with one fwrite (the I/O floor). Every run reports time per item and bytes
-** per second; a summary at the end gives the export's time per item as a
-** ratio to each floor, and at each size as a ratio to 1,000 items.
+** with one fwrite (the I/O floor). The floors find the highest altitude
+** before they are timed, so what the export costs beyond the formatting
+** floor is the module's own: its three reads of every item through flsupp
+** and its buffers. Every run reports time per item and bytes per second; a
+** summary at the end gives the export's CPU time per item as a ratio to
+** each floor, and at each size as a ratio to 1,000 items.
 **
 **   brivanto-bench [--benchmark_* flags]   time the three writers
 **   brivanto-bench --once=N                write a plan of N items once each
@@ -58,13 +61,20 @@ static tModule gMod;
 static char gzDir[256];
 static char gzPath[N_WAY][300];
 
-/* The current plan: its items, the highest altitude, the module's output
-** for it, and why it cannot be timed (empty while it can). */
-static std::vector<tPlanRec> gaRec;
-static int32_t gnRec = -1;
-static double gdCruiseAlt = 0.0;
-static std::vector<char> gaBytes;
-static char gzErr[512];
+/* One plan size's material: its items, their highest altitude, the
+** module's output for them, and why they cannot be timed (empty if they
+** can). Kept for the whole run, so sizes can take turns. */
+typedef struct tPlanSet {
+  int32_t nRec;                /* items in the plan; 0 until it is made */
+  std::vector<tPlanRec> aRec;  /* the items */
+  double dCruiseAlt;           /* their highest altitude, as the module finds it */
+  std::vector<char> aBytes;    /* the module's plan file for them */
+  char zErr[512];              /* why the plan cannot be timed */
+} tPlanSet;
+
+/* A set for each timed size and one for --once; the set flsupp serves. */
+static tPlanSet aSet[N_BENCH_SIZE + 1];
+static const tPlanSet *gpServed = NULL;
 
 /* Type letters by item kind; NULL marks a kind without one. */
 static const char *const azLetter[] = {
@@ -137,7 +147,8 @@ static void FloorPosition(double dValue, const char *zNeg, const char *zPos,
 
 /* The formatting floor: writes the plan file for aRec[0..nRec-1] (highest
 ** altitude dCruiseAlt) to zPath with the module's formats, in one loop over
-** the array; returns 1 when the file was written and closed. */
+** the array; returns 1 when the file was written and closed. Never inlined,
+** so callgrind can count it. */
 __attribute__((noinline)) static int FormatFloorWrite(const char *zPath,
                                                       const tPlanRec *aRec,
                                                       int32_t nRec,
@@ -218,104 +229,143 @@ static int ReadFile(const char *zPath, std::vector<char> *paOut) {
   return isOk;
 }
 
-/* Returns 1 if the file zPath holds exactly the module's output; else 0,
-** with the first differing byte in gzErr. */
-static int SameAsModule(const char *zPath, const char *zWay) {
+/* Returns 1 if the file zPath holds exactly the module's output for pSet;
+** else 0, with the first differing byte in pSet->zErr. */
+static int SameAsModule(tPlanSet *pSet, const char *zPath, const char *zWay) {
   std::vector<char> aOther;
   if (!ReadFile(zPath, &aOther)) {
-    snprintf(gzErr, sizeof(gzErr), "%s: cannot read %s", zWay, zPath);
+    snprintf(pSet->zErr, sizeof(pSet->zErr), "%s: cannot read %s", zWay,
+             zPath);
     return 0;
   }
-  size_t n = aOther.size() < gaBytes.size() ? aOther.size() : gaBytes.size();
+  const std::vector<char> &aBytes = pSet->aBytes;
+  size_t n = aOther.size() < aBytes.size() ? aOther.size() : aBytes.size();
   size_t i = 0;
-  while (i < n && aOther[i] == gaBytes[i]) i++;
-  if (i == n && aOther.size() == gaBytes.size()) return 1;
-  snprintf(gzErr, sizeof(gzErr),
+  while (i < n && aOther[i] == aBytes[i]) i++;
+  if (i == n && aOther.size() == aBytes.size()) return 1;
+  snprintf(pSet->zErr, sizeof(pSet->zErr),
            "%s output differs from the module's at byte %zu (%zu vs %zu "
            "bytes)",
-           zWay, i, aOther.size(), gaBytes.size());
+           zWay, i, aOther.size(), aBytes.size());
   return 0;
 }
 
-/* Makes a random plan of nRec items the current one, unless it already is:
-** hands it to the stand-in flsupp, writes it once each way and checks the
-** floors wrote the module's bytes. Returns 1 if the plan can be timed. */
-static int UsePlan(int32_t nRec) {
-  if (nRec == gnRec) return gzErr[0] == 0;
-  gnRec = nRec;
-  gzErr[0] = 0;
-  gaRec.assign((size_t)nRec, tPlanRec());
-  MakePlan(gaRec.data(), nRec);
-  FlsuppSetPlan(gaRec.data(), nRec);
-  gdCruiseAlt = 0.0;
-  for (int32_t i = 0; i < nRec; i++) {
-    if (gaRec[(size_t)i].alt > gdCruiseAlt) gdCruiseAlt = gaRec[(size_t)i].alt;
+/* Makes the random plan of nRec items in pSet, writes it once each way and
+** checks the floors wrote the module's bytes; any failure is left in
+** pSet->zErr. */
+static void MakePlanSet(tPlanSet *pSet, int32_t nRec) {
+  pSet->nRec = nRec;
+  pSet->zErr[0] = 0;
+  pSet->aRec.assign((size_t)nRec, tPlanRec());
+  MakePlan(pSet->aRec.data(), nRec);
+  FlsuppSetPlan(pSet->aRec.data(), nRec);
+  gpServed = pSet;
+  pSet->dCruiseAlt = 0.0;
+  for (const tPlanRec &Rec : pSet->aRec) {
+    if (Rec.alt > pSet->dCruiseAlt) pSet->dCruiseAlt = Rec.alt;
   }
+  char *zErr = pSet->zErr;
+  size_t nErr = sizeof(pSet->zErr);
   if (gMod.xExportPlan(gzPath[WAY_EXPORT]) != 1) {
-    snprintf(gzErr, sizeof(gzErr), "ExportPlan(%s) failed", gzPath[WAY_EXPORT]);
-    return 0;
+    snprintf(zErr, nErr, "ExportPlan(%s) failed", gzPath[WAY_EXPORT]);
+    return;
   }
-  if (!ReadFile(gzPath[WAY_EXPORT], &gaBytes)) {
-    snprintf(gzErr, sizeof(gzErr), "cannot read %s", gzPath[WAY_EXPORT]);
-    return 0;
+  if (!ReadFile(gzPath[WAY_EXPORT], &pSet->aBytes)) {
+    snprintf(zErr, nErr, "cannot read %s", gzPath[WAY_EXPORT]);
+    return;
   }
-  if (!FormatFloorWrite(gzPath[WAY_FORMAT], gaRec.data(), nRec, gdCruiseAlt)) {
-    snprintf(gzErr, sizeof(gzErr), "cannot write %s", gzPath[WAY_FORMAT]);
-    return 0;
+  if (!FormatFloorWrite(gzPath[WAY_FORMAT], pSet->aRec.data(), nRec,
+                        pSet->dCruiseAlt)) {
+    snprintf(zErr, nErr, "cannot write %s", gzPath[WAY_FORMAT]);
+    return;
   }
-  if (!SameAsModule(gzPath[WAY_FORMAT], azWayName[WAY_FORMAT])) return 0;
-  if (!IoFloorWrite(gzPath[WAY_IO], gaBytes.data(), gaBytes.size())) {
-    snprintf(gzErr, sizeof(gzErr), "cannot write %s", gzPath[WAY_IO]);
-    return 0;
+  if (!SameAsModule(pSet, gzPath[WAY_FORMAT], azWayName[WAY_FORMAT])) return;
+  if (!IoFloorWrite(gzPath[WAY_IO], pSet->aBytes.data(),
+                    pSet->aBytes.size())) {
+    snprintf(zErr, nErr, "cannot write %s", gzPath[WAY_IO]);
+    return;
   }
-  if (!SameAsModule(gzPath[WAY_IO], azWayName[WAY_IO])) return 0;
-  return 1;
+  SameAsModule(pSet, gzPath[WAY_IO], azWayName[WAY_IO]);
+}
+
+/* Returns the set of the random plan of nRec items, made on first use, and
+** makes it the plan the stand-in flsupp serves. */
+static const tPlanSet *UsePlan(int32_t nRec) {
+  tPlanSet *pSet = &aSet[N_BENCH_SIZE];
+  for (int i = 0; i < N_BENCH_SIZE; i++) {
+    if (aBenchSize[i] == nRec) pSet = &aSet[i];
+  }
+  if (pSet->nRec != nRec) {
+    MakePlanSet(pSet, nRec);
+  } else if (gpServed != pSet) {
+    FlsuppSetPlan(pSet->aRec.data(), nRec);
+    gpServed = pSet;
+  }
+  return pSet;
 }
 
 /* Adds the counters every way reports: items and bytes per second, and
 ** seconds per item (per_item). */
-static void SetCounters(benchmark::State &state, int32_t nRec) {
-  state.SetItemsProcessed((int64_t)state.iterations() * nRec);
+static void SetCounters(benchmark::State &state, const tPlanSet *pSet) {
+  state.SetItemsProcessed((int64_t)state.iterations() * pSet->nRec);
   state.SetBytesProcessed((int64_t)state.iterations() *
-                          (int64_t)gaBytes.size());
+                          (int64_t)pSet->aBytes.size());
   state.counters["per_item"] = benchmark::Counter(
-      (double)nRec,
+      (double)pSet->nRec,
       benchmark::Counter::kIsIterationInvariantRate |
           benchmark::Counter::kInvert);
 }
 
 /* Times one way of writing the plan of state.range(0) items. */
 static void BenchWay(benchmark::State &state, int iWay) {
-  int32_t nRec = (int32_t)state.range(0);
-  if (!UsePlan(nRec)) {
-    state.SkipWithError(gzErr);
+  const tPlanSet *pSet = UsePlan((int32_t)state.range(0));
+  if (pSet->zErr[0]) {
+    state.SkipWithError(pSet->zErr);
     return;
   }
   const char *zPath = gzPath[iWay];
+  const tPlanRec *aRec = pSet->aRec.data();
+  const char *aBytes = pSet->aBytes.data();
+  size_t nBytes = pSet->aBytes.size();
   for (auto _ : state) {
     int isOk = 0;
     if (iWay == WAY_EXPORT) {
       isOk = gMod.xExportPlan(zPath) == 1;
     } else if (iWay == WAY_FORMAT) {
-      isOk = FormatFloorWrite(zPath, gaRec.data(), nRec, gdCruiseAlt);
+      isOk = FormatFloorWrite(zPath, aRec, pSet->nRec, pSet->dCruiseAlt);
     } else {
-      isOk = IoFloorWrite(zPath, gaBytes.data(), gaBytes.size());
+      isOk = IoFloorWrite(zPath, aBytes, nBytes);
     }
     if (!isOk) {
       state.SkipWithError("writing the plan file failed");
       break;
     }
   }
-  SetCounters(state, nRec);
+  SetCounters(state, pSet);
 }
 
-/* Seconds per item of each way at each size, as the runs report them. */
+/* Returns the smallest of aValue: the repetition least disturbed by
+** other work on the machine. */
+static double StatMin(const std::vector<double> &aValue) {
+  double dMin = aValue.empty() ? 0.0 : aValue[0];
+  for (double d : aValue) {
+    if (d < dMin) dMin = d;
+  }
+  return dMin;
+}
+
+/* Seconds per item of each way at each size, as the runs report them:
+** their sum, how many, and which statistic (0 runs, 1 median, 2 min). */
 static double gaPerItem[N_WAY][N_BENCH_SIZE];
 static int gaPerItemN[N_WAY][N_BENCH_SIZE];
-static int gaPerItemMedian[N_WAY][N_BENCH_SIZE];
+static int gaPerItemStat[N_WAY][N_BENCH_SIZE];
+
+/* Names of the statistics by rank, as the summary prints them. */
+static const char *const azStatName[] = {"mean of runs", "median", "min"};
 
 /* Console output as usual, keeping each run's seconds per item for the
-** summary: the median when repetitions give one, else the mean of runs. */
+** summary: the min when repetitions give one, else the median, else the
+** mean of runs. */
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   SummaryReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
@@ -325,19 +375,26 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     benchmark::ConsoleReporter::ReportRuns(aRun);
     for (const Run &r : aRun) {
       if (r.error_occurred) continue;
-      int isMedian = r.run_type == Run::RT_Aggregate;
-      if (isMedian && r.aggregate_name != "median") continue;
+      int iStat = 0;
+      if (r.run_type == Run::RT_Aggregate) {
+        if (r.aggregate_name == "median") {
+          iStat = 1;
+        } else if (r.aggregate_name == "min") {
+          iStat = 2;
+        } else {
+          continue;
+        }
+      }
       auto pCounter = r.counters.find("per_item");
       if (pCounter == r.counters.end()) continue;
       int iWay = WayOf(r.run_name.function_name.c_str());
       int iSize = SizeOf(atol(r.run_name.args.c_str()));
       if (iWay < 0 || iSize < 0) continue;
-      if (isMedian && !gaPerItemMedian[iWay][iSize]) {
-        gaPerItemMedian[iWay][iSize] = 1;
+      if (iStat < gaPerItemStat[iWay][iSize]) continue;
+      if (iStat > gaPerItemStat[iWay][iSize]) {
+        gaPerItemStat[iWay][iSize] = iStat;
         gaPerItem[iWay][iSize] = 0.0;
         gaPerItemN[iWay][iSize] = 0;
-      } else if (!isMedian && gaPerItemMedian[iWay][iSize]) {
-        continue;
       }
       gaPerItem[iWay][iSize] += pCounter->second.value;
       gaPerItemN[iWay][iSize]++;
@@ -374,9 +431,9 @@ static void PrintSummary(void) {
   int iBase = 1;  /* 1,000 items */
   double dBase = PerItem(WAY_EXPORT, iBase);
   double dWorstFmt = 0.0, dWorstFlat = 0.0;
-  printf("\nper item (%s)       export   format_floor   io_floor   "
-         "export/format   export/io   export vs 1,000\n",
-         gaPerItemMedian[WAY_EXPORT][iBase] ? "median" : "mean");
+  printf("\nCPU time per item (%s)\n", azStatName[gaPerItemStat[WAY_EXPORT][iBase]]);
+  printf("                    export   format_floor   io_floor   "
+         "export/format   export/io   export vs 1,000\n");
   for (int i = 0; i < N_BENCH_SIZE; i++) {
     double dExp = PerItem(WAY_EXPORT, i);
     double dFmt = PerItem(WAY_FORMAT, i);
@@ -429,13 +486,18 @@ static int MakeScratch(void) {
   return 1;
 }
 
-/* Takes --once=N out of argv; returns N, or 0 if it is not there. */
+/* Takes --once=N out of argv; returns N, 0 if it is not there, or -1 if N
+** is not a plan size from 1 to 2,147,483,647. */
 static long TakeOnceFlag(int *pArgc, char **azArgv) {
   long nOnce = 0;
   int j = 1;
   for (int i = 1; i < *pArgc; i++) {
     if (strncmp(azArgv[i], "--once=", 7) == 0) {
-      nOnce = atol(azArgv[i] + 7);
+      char *zEnd = NULL;
+      nOnce = strtol(azArgv[i] + 7, &zEnd, 10);
+      if (zEnd == azArgv[i] + 7 || *zEnd || nOnce <= 0 || nOnce > INT32_MAX) {
+        nOnce = -1;
+      }
     } else {
       azArgv[j++] = azArgv[i];
     }
@@ -447,6 +509,10 @@ static long TakeOnceFlag(int *pArgc, char **azArgv) {
 
 int main(int argc, char **argv) {
   long nOnce = TakeOnceFlag(&argc, argv);
+  if (nOnce < 0) {
+    fprintf(stderr, "brivanto-bench: --once takes a plan size from 1\n");
+    return 1;
+  }
   char zLoadErr[512];
   if (!LoadModule(BRIVANTO_MODULE_PATH, &gMod, zLoadErr, sizeof(zLoadErr))) {
     fprintf(stderr, "brivanto-bench: %s: %s\n", BRIVANTO_MODULE_PATH,
@@ -457,12 +523,13 @@ int main(int argc, char **argv) {
 
   int rc = 0;
   if (nOnce > 0) {
-    /* Each way runs exactly once inside UsePlan. */
-    if (UsePlan((int32_t)nOnce)) {
+    /* Each way runs exactly once, when the plan is made. */
+    const tPlanSet *pSet = UsePlan((int32_t)nOnce);
+    if (pSet->zErr[0] == 0) {
       printf("%ld items, %zu bytes, written once each way\n", nOnce,
-             gaBytes.size());
+             pSet->aBytes.size());
     } else {
-      fprintf(stderr, "brivanto-bench: %s\n", gzErr);
+      fprintf(stderr, "brivanto-bench: %s\n", pSet->zErr);
       rc = 1;
     }
   } else {
@@ -476,7 +543,8 @@ int main(int argc, char **argv) {
       for (int iWay = 0; iWay < N_WAY; iWay++) {
         benchmark::RegisterBenchmark(azWayName[iWay], BenchWay, iWay)
             ->Arg(aBenchSize[i])
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("min", StatMin);
       }
     }
     SummaryReporter Reporter;
