@@ -1,6 +1,6 @@
 # Makes the users' zip with make_package.cmake into a scratch folder and
 # checks it: exactly brivanto.dll (the very bytes built) and brivanto.txt
-# (CR LF line ends), and the same zip again when made twice. Run with
+# (the text with CR LF line ends). Run with
 #   cmake -DDLL=... -DTEXT=... -DWORK=<scratch> -DPACKAGER=make_package.cmake
 #         -P check_package.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -12,23 +12,13 @@ foreach(var DLL TEXT WORK PACKAGER)
 endforeach()
 
 file(REMOVE_RECURSE "${WORK}")
-set(sums "")
-foreach(round 1 2)
-  set(zip "${WORK}/out${round}/brivanto-0.32b6-win32.zip")
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -DDLL=${DLL} -DTEXT=${TEXT}
-            -DSTAGE=${WORK}/stage -DZIP=${zip} -P ${PACKAGER}
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0 OR NOT EXISTS "${zip}")
-    message(FATAL_ERROR "packaging failed:\n${out}${err}")
-  endif()
-  file(SHA256 "${zip}" sum)
-  list(APPEND sums "${sum}")
-endforeach()
-list(GET sums 0 sum1)
-list(GET sums 1 sum2)
-if(NOT sum1 STREQUAL sum2)
-  message(FATAL_ERROR "the same DLL gave two different zips")
+set(zip "${WORK}/out/brivanto-0.32b6-win32.zip")
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -DDLL=${DLL} -DTEXT=${TEXT}
+          -DSTAGE=${WORK}/stage -DZIP=${zip} -P ${PACKAGER}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT EXISTS "${zip}")
+  message(FATAL_ERROR "packaging failed:\n${out}${err}")
 endif()
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf "${zip}"

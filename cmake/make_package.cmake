@@ -3,7 +3,8 @@
 #   cmake -DDLL=.../brivanto.dll -DTEXT=packaging/brivanto.txt
 #         -DSTAGE=<scratch folder> -DZIP=dist/brivanto-0.32b6-win32.zip
 #         -P make_package.cmake
-# The entries carry a fixed time stamp, so the same DLL gives the same zip.
+# The entries carry a fixed modification time (the zip's extra fields still
+# hold the staged files' access and change times).
 cmake_minimum_required(VERSION 3.20)
 
 foreach(var DLL TEXT STAGE ZIP)
