@@ -361,7 +361,8 @@ static int gaPerItemN[N_WAY][N_BENCH_SIZE];
 static int gaPerItemStat[N_WAY][N_BENCH_SIZE];
 
 /* Names of the statistics by rank, as the summary prints them. */
-static const char *const azStatName[] = {"mean of runs", "median", "min"};
+static const char *const azStatName[] = {"mean of the runs", "median repetition",
+                                         "fastest repetition"};
 
 /* Console output as usual, keeping each run's seconds per item for the
 ** summary: the min when repetitions give one, else the median, else the
@@ -431,9 +432,10 @@ static void PrintSummary(void) {
   int iBase = 1;  /* 1,000 items */
   double dBase = PerItem(WAY_EXPORT, iBase);
   double dWorstFmt = 0.0, dWorstFlat = 0.0;
-  printf("\nCPU time per item (%s)\n", azStatName[gaPerItemStat[WAY_EXPORT][iBase]]);
-  printf("                    export   format_floor   io_floor   "
-         "export/format   export/io   export vs 1,000\n");
+  printf("\nCPU time per item (%s; MB = 10^6 bytes)\n",
+         azStatName[gaPerItemStat[WAY_EXPORT][iBase]]);
+  printf("    items      export  format_floor    io_floor  export/format"
+         "  export/io  vs 1,000  export MB/s\n");
   for (int i = 0; i < N_BENCH_SIZE; i++) {
     double dExp = PerItem(WAY_EXPORT, i);
     double dFmt = PerItem(WAY_FORMAT, i);
@@ -443,9 +445,10 @@ static void PrintSummary(void) {
     if (dFmt > 0) snprintf(sFmt, sizeof(sFmt), "%.2fx", dExp / dFmt);
     if (dIo > 0) snprintf(sIo, sizeof(sIo), "%.2fx", dExp / dIo);
     if (dBase > 0) snprintf(sFlat, sizeof(sFlat), "%.2fx", dExp / dBase);
-    printf("%9d items   %8.1f ns %11.1f ns %8.1f ns %12s %12s %14s\n",
+    double dBytesPerItem = (double)aSet[i].aBytes.size() / aBenchSize[i];
+    printf("%9d %8.1f ns %10.1f ns %8.1f ns %14s %10s %9s %12.1f\n",
            (int)aBenchSize[i], dExp * 1e9, dFmt * 1e9, dIo * 1e9, sFmt, sIo,
-           sFlat);
+           sFlat, dBytesPerItem / dExp / 1e6);
     if (i >= iBase && dFmt > 0 && dExp / dFmt > dWorstFmt) {
       dWorstFmt = dExp / dFmt;
     }
