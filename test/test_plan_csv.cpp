@@ -41,13 +41,15 @@ TEST(PlanCsv, AcceptsNumbersNamesBlanksAndCrLf) {
   char zErr[512] = "";
   ASSERT_EQ(1, ReadPlanCsv(zPath.c_str(), &aPlan, zErr, sizeof(zErr))) << zErr;
   ASSERT_EQ(2u, aPlan.size());
-  EXPECT_EQ(22, aPlan[0].navtype);
+  /* Fields of the packed record are compared as copies: gtest binds its
+  ** arguments to references, which a packed field cannot align. */
+  EXPECT_EQ(22, (int32_t)aPlan[0].navtype);
   EXPECT_STREQ("ABCDE", aPlan[0].Id);
   EXPECT_STREQ("123456789012345678901234567890", aPlan[0].Name);
-  EXPECT_EQ(-10.0, aPlan[0].lat);
-  EXPECT_EQ(2.0, aPlan[0].lon);
-  EXPECT_EQ(-3.5, aPlan[0].alt);
-  EXPECT_EQ(STAR_VOR, aPlan[1].navtype);
+  EXPECT_EQ(-10.0, (double)aPlan[0].lat);
+  EXPECT_EQ(2.0, (double)aPlan[0].lon);
+  EXPECT_EQ(-3.5, (double)aPlan[0].alt);
+  EXPECT_EQ(STAR_VOR, (int32_t)aPlan[1].navtype);
   EXPECT_STREQ("", aPlan[1].Id);
 }
 
