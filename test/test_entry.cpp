@@ -86,6 +86,12 @@ TEST(ExportPlan, ReturnsZeroWhenTheDiskIsFull) {
   SetPlan(WorkedExample());
   if (!PathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   EXPECT_EQ(0, ExportPlan("/dev/full"));
+  /* A plan many times the stream's buffer: writes fail while the writer
+  ** runs on, not only at the close. */
+  std::vector<tPlanRec> aLarge;
+  for (int i = 0; i < 5000; i++) aLarge.push_back(MakeRec(7, "XX1", "", 46.5, -122.5, 1e300));
+  SetPlan(aLarge);
+  EXPECT_EQ(0, ExportPlan("/dev/full"));
 }
 #endif
 

@@ -1,0 +1,150 @@
+/*
+** fuzz_seeds.cpp - the seed inputs of the plan fuzzer.
+**
+** The worked Seattle to Portland plan and the records a careless host could
+** hand over: NaN, infinities, huge and denormal reals, the edges of the
+** 32-bit saturation, kinds far outside the table, Ids and Names with no NUL
+** or with line ends, counts of zero and below, counts past the records
+** given. make_seeds.cpp writes them out as the fuzzer's starting corpus;
+** the test suite replays each of them through RunFuzzInput.
+*/
+#include <float.h>
+#include <math.h>
+#include <string.h>
+
+#include <limits>
+
+#include "fuzz_check.h"
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+/* Returns a zero-filled record with the six fields the writer uses. */
+tPlanRec Item(int32_t navtype, const char *zId, const char *zName, double lat, double lon,
+              double alt) {
+  tPlanRec Rec;
+  memset(&Rec, 0, sizeof(Rec));
+  Rec.navtype = navtype;
+  /* As many bytes as fit: a text as long as its field has no NUL. */
+  memcpy(Rec.Id, zId, strnlen(zId, sizeof(Rec.Id)));
+  memcpy(Rec.Name, zName, strnlen(zName, sizeof(Rec.Name)));
+  Rec.lat = lat;
+  Rec.lon = lon;
+  Rec.alt = alt;
+  return Rec;
+}
+
+/* Returns a NaN whose sign bit is set (printed "-nan"). */
+double NegativeNaN(void) {
+  double d = kNaN;
+  unsigned char a[8];
+  memcpy(a, &d, 8);
+  a[7] |= 0x80;
+  memcpy(&d, a, 8);
+  return d;
+}
+
+/* Sets every real of Rec, the dump-only ones too, to d. */
+void SetAllReals(tPlanRec *Rec, double d) {
+  Rec->lat = Rec->lon = Rec->alt = Rec->freq = d;
+  Rec->magdev = Rec->approach = Rec->range = Rec->windVel = d;
+  Rec->windheading = Rec->heading = Rec->dist = Rec->Tdist = d;
+  Rec->ete = Rec->Tete = Rec->fuel = Rec->Tfuel = d;
+  Rec->headingXXX = Rec->correctedheading = Rec->correctedvelocity = d;
+}
+
+/* Returns the four items of the worked example. */
+std::vector<tPlanRec> Worked(void) {
+  return {Item(4, "KSEA", "SEATTLE-TACOMA INTL", 47.45, -122.3, 429.0),
+          Item(3, "SEA", "", 47.435, -122.31, 12000.0),
+          Item(2, "XX1", "", 46.5, -122.5, 11500.0),
+          Item(4, "KPDX", "PORTLAND INTL", 45.5875, -122.6, 30.5)};
+}
+
+/* Returns one item per real in adValue, every real of it set to that value. */
+std::vector<tPlanRec> AllRealsEach(const std::vector<double> &adValue) {
+  std::vector<tPlanRec> a;
+  for (double d : adValue) {
+    tPlanRec Rec = Item(9, "WP", "X", 0, 0, 0);
+    SetAllReals(&Rec, d);
+    a.push_back(Rec);
+  }
+  return a;
+}
+
+}  // namespace
+
+std::vector<tFuzzSeed> FuzzSeeds(void) {
+  std::vector<tFuzzSeed> a;
+  auto Add = [&a](const char *zName, int32_t nCount, const std::vector<tPlanRec> &aRec) {
+    a.push_back({zName, EncodeFuzzInput(nCount, aRec)});
+  };
+
+  Add("worked_example", 4, Worked());
+  Add("one_item", 1, {Item(4, "KSEA", "", 47.45, -122.3, 429.0)});
+
+  /* Counts the module must refuse, and counts past the records given. */
+  Add("count_zero", 0, Worked());
+  Add("count_minus_one", -1, Worked());
+  Add("count_int_min", INT32_MIN, Worked());
+  Add("count_int_max", INT32_MAX, Worked());
+  Add("count_past_records", 9, {Item(4, "KSEA", "A", 1, 2, 3)});
+  a.push_back({"empty_input", {}});
+  {
+    std::vector<uint8_t> aHalf = EncodeFuzzInput(3, Worked());
+    aHalf.resize(4 + sizeof(tPlanRec) + sizeof(tPlanRec) / 2);
+    a.push_back({"half_record", aHalf});
+  }
+
+  /* Reals no position or altitude can show as they are. */
+  Add("nan", 3, AllRealsEach({kNaN, NegativeNaN(), kNaN}));
+  Add("infinities", 2, AllRealsEach({kInf, -kInf}));
+  Add("huge", 4, AllRealsEach({1e300, -1e300, DBL_MAX, -DBL_MAX}));
+  Add("denormals", 4, AllRealsEach({4.9e-324, -4.9e-324, DBL_MIN / 2, -0.0}));
+  Add("saturation_edges", 6,
+      {Item(3, "E1", "", 2147483647.0, -2147483647.0, 2147483647.0),
+       Item(3, "E2", "", 2147483647.5, -2147483648.0, -2147483648.0),
+       Item(3, "E3", "", 2147483646.99999, -2147483648.9, 2147483648.0),
+       Item(3, "E4", "", 1e10, -1e10, -2147483649.0),
+       Item(3, "E5", "", 47.99999, -0.004999, 18000.0),
+       Item(3, "E6", "", 17999.99, 90.0, 17999.99)});
+
+  /* Kinds: every listed one, and values far outside the table first. */
+  {
+    std::vector<tPlanRec> aKind;
+    const int32_t aNav[] = {INT32_MIN, 7, INT32_MAX, -1, 0, 2, 23, 1, 3, 4, 9, 11,
+                            12, 13, 14, 15, 16, 17, 20, 21, 22, 5, 6, 8, 10, 18, 19};
+    for (int32_t nav : aNav) aKind.push_back(Item(nav, "K", "", 10.5, -20.25, 100));
+    Add("kinds", (int32_t)aKind.size(), aKind);
+  }
+
+  /* Texts: no NUL within the fields, with non-zero bytes after them, and
+  ** texts holding line ends, commas, format characters and high bytes. */
+  {
+    tPlanRec Rec = Item(4, "", "", 47.45, -122.3, 429.0);
+    memset(Rec.Id, 'I', sizeof(Rec.Id));
+    memset(Rec.Name, 'M', sizeof(Rec.Name));
+    Rec.magdev = 1.5;
+    tPlanRec Odd = Item(1, "\n,%s", "%n%s\r\n;waypoint.0=X", 1, 1, 1);
+    memset(Odd.Id + 4, 0xFF, 2);
+    Odd.Name[30] = (char)0x80;
+    Add("unterminated_texts", 2, {Rec, Rec});
+    Add("odd_text_bytes", 3, {Odd, Rec, Odd});
+  }
+
+  /* Raw bytes of a simple generator, the same on every run. */
+  {
+    std::vector<uint8_t> aRaw(4 + 5 * sizeof(tPlanRec));
+    uint32_t uState = 0x2545F491u;
+    for (uint8_t &b : aRaw) {
+      uState = uState * 1664525u + 1013904223u;
+      b = (uint8_t)(uState >> 24);
+    }
+    aRaw[0] = 5;
+    aRaw[1] = aRaw[2] = aRaw[3] = 0;
+    a.push_back({"pseudo_random", aRaw});
+  }
+  return a;
+}

@@ -1,0 +1,231 @@
+/*
+** test_faults.cpp - ExportPlan against a failing file system, and from
+** several threads at once (POSIX only).
+**
+** Paths that cannot be opened must give 0 and leave the folders around
+** them exactly as they were; a read-only file keeps its content (as root,
+** whom permission bits do not stop, the file is made immutable instead); a
+** file that cannot grow gives 0 once the close reports the failed write.
+** Concurrent exports to different files must each give the whole file;
+** the tsan preset runs this under ThreadSanitizer.
+*/
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#if defined(__linux__)
+#  include <linux/fs.h>
+#endif
+
+#include <algorithm>
+#include <map>
+#include <thread>
+
+#include "test_util.h"
+
+namespace {
+
+/* Writes zText to the file zPath, replacing it; returns 1 on success. */
+int PutFile(const std::string &zPath, const std::string &zText) {
+  FILE *out = fopen(zPath.c_str(), "wb");
+  if (!out) return 0;
+  fwrite(zText.data(), 1, zText.size(), out);
+  return fclose(out) == 0;
+}
+
+/* Adds every entry under zDir (recursively) to *pMap: its path relative to
+** zDir and its content, or "<dir>" for a folder. */
+void Snapshot(const std::string &zDir, const std::string &zRel,
+              std::map<std::string, std::string> *pMap) {
+  DIR *pDir = opendir((zDir + zRel).c_str());
+  if (!pDir) return;
+  while (struct dirent *pEnt = readdir(pDir)) {
+    std::string zName = pEnt->d_name;
+    if (zName == "." || zName == "..") continue;
+    std::string zSub = zRel + "/" + zName;
+    struct stat st;
+    if (lstat((zDir + zSub).c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      (*pMap)[zSub] = "<dir>";
+      Snapshot(zDir, zSub, pMap);
+    } else {
+      (*pMap)[zSub] = ReadBytes(zDir + zSub);
+    }
+  }
+  closedir(pDir);
+}
+
+/* Returns every entry under zDir with its content. */
+std::map<std::string, std::string> Snapshot(const std::string &zDir) {
+  std::map<std::string, std::string> aMap;
+  Snapshot(zDir, "", &aMap);
+  return aMap;
+}
+
+/* Returns the names of the entries of the folder zDir, sorted. */
+std::vector<std::string> Names(const std::string &zDir) {
+  std::vector<std::string> a;
+  DIR *pDir = opendir(zDir.c_str());
+  if (!pDir) return a;
+  while (struct dirent *pEnt = readdir(pDir)) a.push_back(pEnt->d_name);
+  closedir(pDir);
+  std::sort(a.begin(), a.end());
+  return a;
+}
+
+TEST(FileFaults, UnopenablePathsGiveZeroAndLeaveNothingBehind) {
+  std::string zRoot = TestPath("faults");
+  mkdir(zRoot.c_str(), 0755);
+  mkdir((zRoot + "/folder").c_str(), 0755);
+  ASSERT_TRUE(PutFile(zRoot + "/folder/inside.txt", "inside\n"));
+  ASSERT_TRUE(PutFile(zRoot + "/plain.txt", "plain\n"));
+  SetPlan(WorkedExample());
+
+  const struct {
+    const char *zWhat;
+    std::string zPath;
+  } aCase[] = {
+      {"a path in a missing folder", zRoot + "/missing/out.pln"},
+      {"a path in two missing folders", zRoot + "/missing/deeper/out.pln"},
+      {"a folder", zRoot + "/folder"},
+      {"a folder, with a trailing slash", zRoot + "/folder/"},
+      {"a file name ending in a slash", zRoot + "/new.pln/"},
+      {"a path through a plain file", zRoot + "/plain.txt/out.pln"},
+      {"an empty path", ""},
+  };
+  std::map<std::string, std::string> aBefore = Snapshot(zRoot);
+  ASSERT_EQ(3u, aBefore.size());
+  char zCwd[4096];
+  ASSERT_NE(nullptr, getcwd(zCwd, sizeof(zCwd)));
+  std::vector<std::string> aCwdBefore = Names(zCwd);
+  for (const auto &c : aCase) {
+    EXPECT_EQ(0, ExportPlan(c.zPath.c_str())) << c.zWhat;
+    EXPECT_EQ(aBefore, Snapshot(zRoot)) << c.zWhat;
+  }
+  EXPECT_EQ(aCwdBefore, Names(zCwd)) << "the empty path left something in " << zCwd;
+}
+
+/* Sets or clears the immutable attribute of zPath; returns 1 on success. */
+int SetImmutable(const std::string &zPath, bool isOn) {
+#if defined(__linux__) && defined(FS_IOC_SETFLAGS)
+  int fd = open(zPath.c_str(), O_RDONLY);
+  if (fd < 0) return 0;
+  int iFlags = 0;
+  int isOk = ioctl(fd, FS_IOC_GETFLAGS, &iFlags) == 0;
+  if (isOk) {
+    iFlags = isOn ? (iFlags | FS_IMMUTABLE_FL) : (iFlags & ~FS_IMMUTABLE_FL);
+    isOk = ioctl(fd, FS_IOC_SETFLAGS, &iFlags) == 0;
+  }
+  close(fd);
+  return isOk;
+#else
+  (void)zPath;
+  (void)isOn;
+  return 0;
+#endif
+}
+
+/* Returns 1 if zPath can be opened for writing (nothing is written). */
+int Writable(const std::string &zPath) {
+  int fd = open(zPath.c_str(), O_WRONLY);
+  if (fd >= 0) close(fd);
+  return fd >= 0;
+}
+
+/* A file made read-only, made writable again when the test ends. */
+struct tReadOnlyFile {
+  std::string zPath;
+  bool isImmutable = false;
+  ~tReadOnlyFile() {
+    if (isImmutable) SetImmutable(zPath, false);
+    chmod(zPath.c_str(), 0644);
+  }
+};
+
+TEST(FileFaults, ReadOnlyFileGivesZeroAndKeepsItsContent) {
+  tReadOnlyFile File;
+  File.zPath = TestPath("read_only.pln");
+  SetImmutable(File.zPath, false);  /* left over from an interrupted run */
+  chmod(File.zPath.c_str(), 0644);
+  ASSERT_TRUE(PutFile(File.zPath, "earlier content\n"));
+  ASSERT_EQ(0, chmod(File.zPath.c_str(), 0444));
+  if (Writable(File.zPath)) {
+    /* Permission bits do not stop root (CAP_DAC_OVERRIDE): make the file
+    ** immutable, which stops everyone. */
+    File.isImmutable = SetImmutable(File.zPath, true);
+    if (!File.isImmutable || Writable(File.zPath)) {
+      GTEST_SKIP() << "running as root (euid " << geteuid()
+                   << "), whom a read-only mode does not stop, and the file system or the "
+                      "missing CAP_LINUX_IMMUTABLE does not allow an immutable file";
+    }
+  }
+  SetPlan(WorkedExample());
+  EXPECT_EQ(0, ExportPlan(File.zPath.c_str()));
+  EXPECT_EQ("earlier content\n", ReadBytes(File.zPath));
+}
+
+TEST(FileFaults, FileThatCannotGrowGivesZero) {
+  /* A file-size limit fails the writes as a full disk would; the failure
+  ** shows at the latest when the close writes out the stream's buffer. */
+  std::string zPath = TestPath("size_limit.pln");
+  remove(zPath.c_str());
+  std::vector<tPlanRec> aPlan;
+  for (int i = 0; i < 200; i++) aPlan.push_back(MakeRec(ID_VOR, "SEA", "", 47.435, -122.31, 12000.0));
+  SetPlan(aPlan);
+  struct rlimit Old;
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &Old));
+  for (rlim_t nLimit : {(rlim_t)0, (rlim_t)100, (rlim_t)5000}) {
+    if (Old.rlim_max != RLIM_INFINITY && Old.rlim_max < nLimit) continue;
+    struct sigaction Ignore, OldAction;
+    memset(&Ignore, 0, sizeof(Ignore));
+    Ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &Ignore, &OldAction);
+    struct rlimit Lim = Old;
+    Lim.rlim_cur = nLimit;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &Lim));
+    int32_t r = ExportPlan(zPath.c_str());
+    setrlimit(RLIMIT_FSIZE, &Old);
+    sigaction(SIGXFSZ, &OldAction, nullptr);
+    EXPECT_EQ(0, r) << "limit " << nLimit;
+    EXPECT_EQ(nLimit, (rlim_t)ReadBytes(zPath).size()) << "the file keeps what fitted";
+  }
+}
+
+TEST(Concurrency, ExportsToDifferentFilesFromSeveralThreads) {
+  std::vector<tPlanRec> aPlan;
+  for (int i = 0; i < 300; i++) {
+    aPlan.push_back(MakeRec(i % 4 == 3 ? 2 : ID_VOR, "WP", "NAME", 40.0 + i * 0.01, -120.0 - i * 0.01,
+                            1000.0 * (i % 30)));
+  }
+  SetPlan(aPlan);  /* before any thread reads it */
+  std::string zWant = RunWriter("threads_reference.pln");
+  ASSERT_NE(std::string::npos, zWant.find("waypoint.224=")) << zWant.substr(0, 200);
+
+  const int nThread = 6;
+  const int nRound = 20;
+  std::vector<int> aFailed(nThread, 0);
+  std::vector<std::thread> aThread;
+  for (int t = 0; t < nThread; t++) {
+    aThread.emplace_back([t, &zWant, &aFailed] {
+      std::string zPath = TestPath(("thread_" + std::to_string(t) + ".pln").c_str());
+      for (int i = 0; i < nRound; i++) {
+        tModspec Spec;
+        memset(&Spec, 0, sizeof(Spec));
+        ModuleSpec(&Spec);
+        if (ExportPlan(zPath.c_str()) != 1 || ReadText(zPath) != zWant ||
+            strcmp(Spec.Fname, "brivanto.pln") != 0) {
+          aFailed[(size_t)t]++;
+        }
+      }
+    });
+  }
+  for (std::thread &th : aThread) th.join();
+  for (int t = 0; t < nThread; t++) EXPECT_EQ(0, aFailed[(size_t)t]) << "thread " << t;
+}
+
+}  // namespace
