@@ -72,3 +72,55 @@ package: windows-tools
 	cmake --build --preset windows --target win32_zip
 	@echo "dist/brivanto-0.32b6-win32.zip:"
 	@cmake -E tar tf dist/brivanto-0.32b6-win32.zip
+
+# ---- Hardening: sanitizers and the fuzzer ----
+#   make test-sanitize  the Linux suite under ASan and UBSan (gcc)
+#   make test-tsan      the Linux suite under ThreadSanitizer (gcc)
+#   make test-fuzz      the fuzz target for FUZZ_TEST_SECONDS (30 s)
+#   make fuzz           the fuzz target until stopped; FUZZ_ARGS takes
+#                       libFuzzer flags (-jobs=2 -workers=2, -runs=N, ...)
+# clang 14 and its runtimes are installed when running as root
+# (fuzz/fuzz-tools.sh). Reports land in build/fuzz/ as crash-* files.
+TEST_SUITES += test-sanitize test-tsan test-fuzz
+
+FUZZ_BIN := build/fuzz/bin
+FUZZ_SEEDS := build/fuzz/seeds
+FUZZ_CORPUS ?= build/fuzz/corpus
+FUZZ_TEST_SECONDS ?= 30
+FUZZ_MAX_LEN ?= 2048
+FUZZ_ARGS ?=
+FUZZ_FLAGS = -max_len=$(FUZZ_MAX_LEN) -artifact_prefix=build/fuzz/ -print_final_stats=1
+
+.PHONY: build-sanitize test-sanitize build-tsan test-tsan fuzz-tools build-fuzz test-fuzz fuzz
+
+build-sanitize:
+	cmake --preset sanitize
+	cmake --build --preset sanitize -j $(JOBS)
+
+test-sanitize: build-sanitize
+	ctest --preset sanitize
+
+build-tsan:
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+
+test-tsan: build-tsan
+	ctest --preset tsan
+
+fuzz-tools:
+	@sh fuzz/fuzz-tools.sh
+
+# The seed corpus is written fresh from fuzz/fuzz_seeds.cpp on every build.
+build-fuzz: fuzz-tools
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	rm -rf $(FUZZ_SEEDS)
+	mkdir -p $(FUZZ_SEEDS) $(FUZZ_CORPUS)
+	$(FUZZ_BIN)/brivanto_fuzz_seeds $(FUZZ_SEEDS)
+
+test-fuzz: build-fuzz
+	$(FUZZ_BIN)/brivanto_fuzz $(FUZZ_FLAGS) -max_total_time=$(FUZZ_TEST_SECONDS) \
+	  $(FUZZ_CORPUS) $(FUZZ_SEEDS)
+
+fuzz: build-fuzz
+	$(FUZZ_BIN)/brivanto_fuzz $(FUZZ_FLAGS) $(FUZZ_ARGS) $(FUZZ_CORPUS) $(FUZZ_SEEDS)
