@@ -97,6 +97,8 @@ TEST(FileFaults, UnopenablePathsGiveZeroAndLeaveNothingBehind) {
       {"a file name ending in a slash", zRoot + "/new.pln/"},
       {"a path through a plain file", zRoot + "/plain.txt/out.pln"},
       {"an empty path", ""},
+      {"a file name longer than a folder entry can hold", zRoot + "/" + std::string(300, 'n') + ".pln"},
+      {"a path longer than the system takes", zRoot + "/" + std::string(5000, 'p')},
   };
   std::map<std::string, std::string> aBefore = Snapshot(zRoot);
   ASSERT_EQ(3u, aBefore.size());
