@@ -9,13 +9,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 LINUX_BIN := build/linux/bin
 DEMO_OUT := build/linux/demo.pln
 
-# Every suite `make test` runs; each platform or tool adds its own.
-TEST_SUITES := test-linux
-# The packages `make test` needs come first (installed as root, see the
-# Windows section), the Windows suite last.
-TEST_SUITES := test-tools $(TEST_SUITES) test-windows
-
-.PHONY: all build-linux demo test bench bench-ir $(TEST_SUITES)
+.PHONY: all build-linux demo test test-linux bench bench-ir
 
 all: build-linux
 
@@ -28,8 +22,6 @@ demo: build-linux
 	$(LINUX_BIN)/brivanto-host $(LINUX_BIN)/brivanto.so export samples/worked_example.csv $(DEMO_OUT)
 	@echo "---- $(DEMO_OUT) ----"
 	@cat $(DEMO_OUT)
-
-test: $(TEST_SUITES)
 
 test-linux: build-linux
 	ctest --preset linux
@@ -81,7 +73,6 @@ package: windows-tools
 #                       libFuzzer flags (-jobs=2 -workers=2, -runs=N, ...)
 # clang 14 and its runtimes are installed when running as root
 # (fuzz/fuzz-tools.sh). Reports land in build/fuzz/ as crash-* files.
-TEST_SUITES += test-sanitize test-tsan test-fuzz
 
 FUZZ_BIN := build/fuzz/bin
 FUZZ_SEEDS := build/fuzz/seeds
@@ -124,3 +115,11 @@ test-fuzz: build-fuzz
 
 fuzz: build-fuzz
 	$(FUZZ_BIN)/brivanto_fuzz $(FUZZ_FLAGS) $(FUZZ_ARGS) $(FUZZ_CORPUS) $(FUZZ_SEEDS)
+
+# ---- make test ----
+# Every suite, in this order: the packages they need (installed as root),
+# then the Linux, Windows and hardening suites. Defined last, as make reads
+# a rule's prerequisites where the rule stands.
+TEST_SUITES := test-tools test-linux test-windows test-sanitize test-tsan test-fuzz
+
+test: $(TEST_SUITES)
