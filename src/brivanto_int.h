@@ -16,6 +16,11 @@
 /* A plan whose highest altitude is below this (feet) is flown VFR. */
 #define IFR_DECIDING_ALT 18000.0
 
+/* Widths of a plan record's text fields: no read of Id or Name goes
+** further, whether or not the host terminated them. */
+#define PLAN_ID_WIDTH ((int)sizeof(((tPlanRec *)0)->Id))
+#define PLAN_NAME_WIDTH ((int)sizeof(((tPlanRec *)0)->Name))
+
 /* Size of the position text buffers handed to DeciToMin. */
 #define POSITION_TEXT_SIZE 128
 

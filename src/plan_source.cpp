@@ -8,10 +8,6 @@
 */
 #include "brivanto_int.h"
 
-/* Widths of the text fields, the bound of every read of them. */
-#define ID_WIDTH ((int)sizeof(((tPlanRec *)0)->Id))
-#define NAME_WIDTH ((int)sizeof(((tPlanRec *)0)->Name))
-
 void DebugPlanRecord(FILE *OutFile, const tPlanRec *Rec) {
   fprintf(OutFile, "**********\n");
   fprintf(OutFile, "navtype=%d\n", (int)Rec->navtype);
@@ -19,8 +15,8 @@ void DebugPlanRecord(FILE *OutFile, const tPlanRec *Rec) {
   fprintf(OutFile, "long=%f\n", Rec->lon);
   fprintf(OutFile, "alt=%f\n", Rec->alt);
   fprintf(OutFile, "freq=%f\n", Rec->freq);
-  fprintf(OutFile, "Id=%.*s\n", ID_WIDTH, Rec->Id);
-  fprintf(OutFile, "Name=%.*s\n", NAME_WIDTH, Rec->Name);
+  fprintf(OutFile, "Id=%.*s\n", PLAN_ID_WIDTH, Rec->Id);
+  fprintf(OutFile, "Name=%.*s\n", PLAN_NAME_WIDTH, Rec->Name);
   fprintf(OutFile, "magdev=%f\n", Rec->magdev);
   fprintf(OutFile, "approach=%f\n", Rec->approach);
   fprintf(OutFile, "range=%f\n", Rec->range);

@@ -18,10 +18,6 @@
 /* Attribution text that ends the closing comment line. */
 #define MODULE_ATTRIBUTION "FS2000 flight plan export"
 
-/* Widths of the text fields of a plan record, the bound of every read. */
-#define ID_WIDTH ((int)sizeof(((tPlanRec *)0)->Id))
-#define NAME_WIDTH ((int)sizeof(((tPlanRec *)0)->Name))
-
 int32_t TruncToInt32(double dValue) {
   if (isnan(dValue)) return 0;
   if (dValue >= 2147483647.0) return INT32_MAX;
@@ -98,7 +94,7 @@ void PrintWayPoints(FILE *OutFile) {
     /* iCur >= 0 and 0 <= iIgnore <= iCur + 1, so the difference cannot
     ** overflow. */
     fprintf(OutFile, "%swaypoint.%d=%.*s, %s, %s, %s, %0+7d.00,\n", sComment,
-            (int)(iCur - iIgnore), ID_WIDTH, Rec.Id, sNavType, sLat, sLon,
+            (int)(iCur - iIgnore), PLAN_ID_WIDTH, Rec.Id, sNavType, sLat, sLon,
             (int)TruncToInt32(Rec.alt));
   }
 }
@@ -132,9 +128,9 @@ void ProcessFlightPlan(FILE *OutFile) {
   }
 
   fprintf(OutFile, "[flightplan]\n");
-  fprintf(OutFile, "title=%.*s to %.*s\n", ID_WIDTH, DeptRec.Id, ID_WIDTH,
+  fprintf(OutFile, "title=%.*s to %.*s\n", PLAN_ID_WIDTH, DeptRec.Id, PLAN_ID_WIDTH,
           DestRec.Id);
-  fprintf(OutFile, "description=%.*s, %.*s\n", ID_WIDTH, DeptRec.Id, ID_WIDTH,
+  fprintf(OutFile, "description=%.*s, %.*s\n", PLAN_ID_WIDTH, DeptRec.Id, PLAN_ID_WIDTH,
           DestRec.Id);
   fprintf(OutFile, "type=%s\n", sFlightType);
   fprintf(OutFile, "routetype=%s\n", sRouteType);
@@ -142,15 +138,15 @@ void ProcessFlightPlan(FILE *OutFile) {
 
   DeciToMin(DeptRec.lat, 1, sLat);
   DeciToMin(DeptRec.lon, 0, sLon);
-  fprintf(OutFile, "departure_id=%.*s, %s, %s, %0+7d.00\n", ID_WIDTH,
+  fprintf(OutFile, "departure_id=%.*s, %s, %s, %0+7d.00\n", PLAN_ID_WIDTH,
           DeptRec.Id, sLat, sLon, (int)TruncToInt32(DeptRec.alt));
-  fprintf(OutFile, "departure_name=%.*s\n", NAME_WIDTH, DeptRec.Name);
+  fprintf(OutFile, "departure_name=%.*s\n", PLAN_NAME_WIDTH, DeptRec.Name);
 
   DeciToMin(DestRec.lat, 1, sLat);
   DeciToMin(DestRec.lon, 0, sLon);
-  fprintf(OutFile, "destination_id=%.*s, %s, %s, %0+7d.00\n", ID_WIDTH,
+  fprintf(OutFile, "destination_id=%.*s, %s, %s, %0+7d.00\n", PLAN_ID_WIDTH,
           DestRec.Id, sLat, sLon, (int)TruncToInt32(DestRec.alt));
-  fprintf(OutFile, "destination_name=%.*s\n", NAME_WIDTH, DestRec.Name);
+  fprintf(OutFile, "destination_name=%.*s\n", PLAN_NAME_WIDTH, DestRec.Name);
   fprintf(OutFile, "alternate_name=\n");
 
   PrintWayPoints(OutFile);
