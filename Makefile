@@ -18,7 +18,7 @@ build-linux:
 	cmake --build --preset linux -j $(JOBS)
 
 demo: build-linux
-	$(LINUX_BIN)/brivanto-host $(LINUX_BIN)/brivanto.so spec
+	$(LINUX_BIN)/brivanto-host $(LINUX_BIN)/brivanto.so info
 	$(LINUX_BIN)/brivanto-host $(LINUX_BIN)/brivanto.so export samples/worked_example.csv $(DEMO_OUT)
 	@echo "---- $(DEMO_OUT) ----"
 	@cat $(DEMO_OUT)

@@ -2,7 +2,7 @@
 ** host.cpp - the stand-in host: loads an export module and drives it.
 **
 ** Usage:
-**   brivanto-host MODULE spec              print the module's description
+**   brivanto-host MODULE info              print the module's description
 **   brivanto-host MODULE export PLAN OUT   export the CSV plan PLAN to OUT
 **   brivanto-host MODULE dump PLAN         dump every item of PLAN
 **
@@ -23,7 +23,7 @@
 /* Prints how to call the program; returns the usage exit status. */
 static int Usage(void) {
   fprintf(stderr,
-          "usage: brivanto-host MODULE spec\n"
+          "usage: brivanto-host MODULE info\n"
           "       brivanto-host MODULE export PLAN.csv OUT.pln\n"
           "       brivanto-host MODULE dump PLAN.csv\n");
   return 2;
@@ -42,14 +42,14 @@ static int LoadPlan(const char *zPath) {
 }
 
 /* Prints the module's description record. */
-static int ShowSpec(const tModule *pMod) {
-  tModspec Spec;
-  memset(&Spec, 0, sizeof(Spec));
-  pMod->xModuleSpec(&Spec);
-  printf("Limits: %d\n", (int)Spec.Limits);
-  printf("Desc:   %.*s\n", (int)sizeof(Spec.Desc), Spec.Desc);
-  printf("Filter: %.*s\n", (int)sizeof(Spec.Filter), Spec.Filter);
-  printf("Fname:  %.*s\n", (int)sizeof(Spec.Fname), Spec.Fname);
+static int ShowInfo(const tModule *pMod) {
+  tModspec ModSpec;
+  memset(&ModSpec, 0, sizeof(ModSpec));
+  pMod->xModuleSpec(&ModSpec);
+  printf("Limits: %d\n", (int)ModSpec.Limits);
+  printf("Desc:   %.*s\n", (int)sizeof(ModSpec.Desc), ModSpec.Desc);
+  printf("Filter: %.*s\n", (int)sizeof(ModSpec.Filter), ModSpec.Filter);
+  printf("Fname:  %.*s\n", (int)sizeof(ModSpec.Fname), ModSpec.Fname);
   return 0;
 }
 
@@ -68,10 +68,10 @@ int main(int argc, char **argv) {
   if (argc < 3) return Usage();
   const char *zModule = argv[1];
   const char *zCmd = argv[2];
-  int isSpec = strcmp(zCmd, "spec") == 0 && argc == 3;
+  int isInfo = strcmp(zCmd, "info") == 0 && argc == 3;
   int isExport = strcmp(zCmd, "export") == 0 && argc == 5;
   int isDump = strcmp(zCmd, "dump") == 0 && argc == 4;
-  if (!isSpec && !isExport && !isDump) return Usage();
+  if (!isInfo && !isExport && !isDump) return Usage();
 
   /* Bad input stops the run before the module is loaded or a file written. */
   if ((isExport || isDump) && !LoadPlan(argv[3])) return 2;
@@ -84,8 +84,8 @@ int main(int argc, char **argv) {
     return 2;
   }
   int rc = 0;
-  if (isSpec) {
-    rc = ShowSpec(&Mod);
+  if (isInfo) {
+    rc = ShowInfo(&Mod);
   } else {
     int32_t iResult = Mod.xExportPlan(argv[4]);
     if (iResult != 1) {
