@@ -32,28 +32,5 @@ missing() {
     fi
 }
 
-absent=$(missing)
-[ -z "$absent" ] && exit 0
-
-echo "Windows cross build: missing" $absent >&2
-if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
-    echo "installing: $packages" >&2
-    dpkg --add-architecture i386 &&
-    apt-get update &&
-    DEBIAN_FRONTEND=noninteractive apt-get install -y $packages || {
-        echo "could not install: $packages" >&2
-        exit 1
-    }
-    absent=$(missing)
-    [ -z "$absent" ] && exit 0
-    echo "still missing after installing:" $absent >&2
-    exit 1
-fi
-
-cat >&2 <<MSG
-Install them as root, then run make again:
-    dpkg --add-architecture i386
-    apt-get update
-    apt-get install -y $packages
-MSG
-exit 1
+. "$(dirname "$0")/ensure-packages.sh"
+ensure_packages "Windows cross build" "$packages" "dpkg --add-architecture i386" ""

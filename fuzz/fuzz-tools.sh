@@ -27,21 +27,5 @@ missing() {
     fi
 }
 
-absent=$(missing)
-[ -z "$absent" ] && exit 0
-
-echo "fuzz build: missing" $absent >&2
-if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
-    echo "installing: $packages" >&2
-    apt-get update &&
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $packages || {
-        echo "could not install: $packages" >&2
-        exit 1
-    }
-    absent=$(missing)
-    [ -z "$absent" ] && exit 0
-    echo "still missing after installing:" $absent >&2
-    exit 1
-fi
-echo "install them with: apt-get install $packages" >&2
-exit 1
+. "$(dirname "$0")/../cmake/ensure-packages.sh"
+ensure_packages "fuzz build" "$packages" "" "--no-install-recommends"
