@@ -216,11 +216,11 @@ TEST(Concurrency, ExportsToDifferentFilesFromSeveralThreads) {
     aThread.emplace_back([t, &zWant, &aFailed] {
       std::string zPath = TestPath(("thread_" + std::to_string(t) + ".pln").c_str());
       for (int i = 0; i < nRound; i++) {
-        tModspec Spec;
-        memset(&Spec, 0, sizeof(Spec));
-        ModuleSpec(&Spec);
+        tModspec ModSpec;
+        memset(&ModSpec, 0, sizeof(ModSpec));
+        ModuleSpec(&ModSpec);
         if (ExportPlan(zPath.c_str()) != 1 || ReadText(zPath) != zWant ||
-            strcmp(Spec.Fname, "brivanto.pln") != 0) {
+            strcmp(ModSpec.Fname, "brivanto.pln") != 0) {
           aFailed[(size_t)t]++;
         }
       }

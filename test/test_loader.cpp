@@ -14,13 +14,13 @@ TEST(LoadedModule, ExportsItsOperationsAndWritesTheExample) {
   char zErr[512];
   ASSERT_EQ(1, LoadModule(BRIVANTO_MODULE_PATH, &Mod, zErr, sizeof(zErr))) << zErr;
 
-  tModspec Spec;
-  memset(&Spec, 0, sizeof(Spec));
-  Mod.xModuleSpec(&Spec);
-  EXPECT_EQ(-1, Spec.Limits);
-  EXPECT_STREQ("Tolvane v0.32b6", Spec.Desc);
-  EXPECT_STREQ("fs2000 plan File *.pln|*.pln", Spec.Filter);
-  EXPECT_STREQ("brivanto.pln", Spec.Fname);
+  tModspec ModSpec;
+  memset(&ModSpec, 0, sizeof(ModSpec));
+  Mod.xModuleSpec(&ModSpec);
+  EXPECT_EQ(-1, ModSpec.Limits);
+  EXPECT_STREQ("Tolvane v0.32b6", ModSpec.Desc);
+  EXPECT_STREQ("fs2000 plan File *.pln|*.pln", ModSpec.Filter);
+  EXPECT_STREQ("brivanto.pln", ModSpec.Fname);
 
   /* The module reads the plan from the same flsupp the test fills. */
   SetPlan(WorkedExample());
