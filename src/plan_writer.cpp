@@ -94,8 +94,8 @@ void PrintWayPoints(FILE *OutFile) {
     /* iCur >= 0 and 0 <= iIgnore <= iCur + 1, so the difference cannot
     ** overflow. */
     fprintf(OutFile, "%swaypoint.%d=%.*s, %s, %s, %s, %0+7d.00,\n", sComment,
-            (int)(iCur - iIgnore), PLAN_ID_WIDTH, Rec.Id, sNavType, sLat, sLon,
-            (int)TruncToInt32(Rec.alt));
+            (int)(iCur - iIgnore), PLAN_ID_WIDTH, Rec.Id, sNavType, sLat,
+            sLon, (int)TruncToInt32(Rec.alt));
   }
 }
 
@@ -128,10 +128,10 @@ void ProcessFlightPlan(FILE *OutFile) {
   }
 
   fprintf(OutFile, "[flightplan]\n");
-  fprintf(OutFile, "title=%.*s to %.*s\n", PLAN_ID_WIDTH, DeptRec.Id, PLAN_ID_WIDTH,
-          DestRec.Id);
-  fprintf(OutFile, "description=%.*s, %.*s\n", PLAN_ID_WIDTH, DeptRec.Id, PLAN_ID_WIDTH,
-          DestRec.Id);
+  fprintf(OutFile, "title=%.*s to %.*s\n", PLAN_ID_WIDTH, DeptRec.Id,
+          PLAN_ID_WIDTH, DestRec.Id);
+  fprintf(OutFile, "description=%.*s, %.*s\n", PLAN_ID_WIDTH, DeptRec.Id,
+          PLAN_ID_WIDTH, DestRec.Id);
   fprintf(OutFile, "type=%s\n", sFlightType);
   fprintf(OutFile, "routetype=%s\n", sRouteType);
   fprintf(OutFile, "cruising_altitude=%d\n", (int)TruncToInt32(dCruiseAlt));

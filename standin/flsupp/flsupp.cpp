@@ -3,8 +3,8 @@
 **
 ** Holds one plan in memory and serves it through PlanGetCount and
 ** PlanGetItem exactly as the host's flsupp would. An index outside the plan
-** fills the record with zeros. One plan per process: set it before any thread reads it, and trace
-** calls from one thread only.
+** fills the record with zeros. One plan per process: set it before any
+** thread reads it, and trace calls from one thread only.
 */
 #include "flsupp.h"
 
