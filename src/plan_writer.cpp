@@ -70,12 +70,63 @@ static void FetchItem(tPlanRec *Rec, int32_t iIndex) {
   PlanGetItem(Rec, iIndex);
 }
 
+/* Room for the longest waypoint line, line end included, as PrintWayPoints
+** bounds its parts: the comment prefix (3), "waypoint." (9), an
+** 11-character number, "=", the Id (6), the type letters (15), two position
+** texts (127 each), a 14-character altitude field, four ", " separators and
+** the closing ",\n". */
+#define WAYPOINT_LINE_SIZE \
+  (3 + 9 + 11 + 1 + 6 + 15 + 127 + 127 + 14 + 4 * 2 + 2)
+
+/* Copies the text zSrc, at most nMax bytes and never its NUL, to z; returns
+** the byte after the copy. */
+static char *PutText(char *z, const char *zSrc, int nMax) {
+  for (int i = 0; i < nMax && zSrc[i]; i++) *z++ = zSrc[i];
+  return z;
+}
+
+/* Writes iValue as "%d" at z; returns the byte after it. */
+static char *PutInt(char *z, int32_t iValue) {
+  char sDigit[10];
+  uint32_t u = iValue < 0 ? 0u - (uint32_t)iValue : (uint32_t)iValue;
+  int n = 0;
+  if (iValue < 0) *z++ = '-';
+  do {
+    sDigit[n++] = (char)('0' + u % 10);
+    u /= 10;
+  } while (u);
+  while (n) *z++ = sDigit[--n];
+  return z;
+}
+
+/* Writes the altitude field of dAlt, as "%0+7d.00" formats it, at z:
+** always a sign, zero-filled to seven characters with the sign, wider
+** numbers not cut; returns the byte after it. */
+static char *PutAltitude(char *z, double dAlt) {
+  int32_t iAlt = TruncToInt32(dAlt);
+  uint32_t u = iAlt < 0 ? 0u - (uint32_t)iAlt : (uint32_t)iAlt;
+  char sDigit[10];
+  int n = 0;
+  *z++ = iAlt < 0 ? '-' : '+';
+  do {
+    sDigit[n++] = (char)('0' + u % 10);
+    u /= 10;
+  } while (u);
+  for (int i = n; i < 6; i++) *z++ = '0';
+  while (n) *z++ = sDigit[--n];
+  *z++ = '.';
+  *z++ = '0';
+  *z++ = '0';
+  return z;
+}
+
 void PrintWayPoints(FILE *OutFile) {
   tPlanRec Rec;
   char sLat[POSITION_TEXT_SIZE];
   char sLon[POSITION_TEXT_SIZE];
   char sNavType[16];
   char sComment[4];
+  char sLine[WAYPOINT_LINE_SIZE];
   int32_t iTotal = PlanGetCount();
   int32_t iIgnore = 0;
   for (int32_t iCur = 0; iCur < iTotal; iCur++) {
@@ -91,11 +142,26 @@ void PrintWayPoints(FILE *OutFile) {
     }
     DeciToMin(Rec.lat, 1, sLat);
     DeciToMin(Rec.lon, 0, sLon);
-    /* iCur >= 0 and 0 <= iIgnore <= iCur + 1, so the difference cannot
-    ** overflow. */
-    fprintf(OutFile, "%swaypoint.%d=%.*s, %s, %s, %s, %0+7d.00,\n", sComment,
-            (int)(iCur - iIgnore), PLAN_ID_WIDTH, Rec.Id, sNavType, sLat,
-            sLon, (int)TruncToInt32(Rec.alt));
+    /* "%swaypoint.%d=%.*s, %s, %s, %s, %0+7d.00,\n" put together on the
+    ** stack and written with one call. iCur >= 0 and
+    ** 0 <= iIgnore <= iCur + 1, so the number cannot overflow. */
+    char *z = sLine;
+    z = PutText(z, sComment, (int)sizeof(sComment) - 1);
+    z = PutText(z, "waypoint.", 9);
+    z = PutInt(z, iCur - iIgnore);
+    *z++ = '=';
+    z = PutText(z, Rec.Id, PLAN_ID_WIDTH);
+    z = PutText(z, ", ", 2);
+    z = PutText(z, sNavType, (int)sizeof(sNavType) - 1);
+    z = PutText(z, ", ", 2);
+    z = PutText(z, sLat, POSITION_TEXT_SIZE - 1);
+    z = PutText(z, ", ", 2);
+    z = PutText(z, sLon, POSITION_TEXT_SIZE - 1);
+    z = PutText(z, ", ", 2);
+    z = PutAltitude(z, Rec.alt);
+    *z++ = ',';
+    *z++ = '\n';
+    fwrite(sLine, 1, (size_t)(z - sLine), OutFile);
   }
 }
 
