@@ -5,6 +5,7 @@
 #   make bench  build and time the export against its floors (never part
 #               of `make test`; BENCH_ARGS takes --benchmark_* flags)
 #   make bench-ir  instructions per item of the same, counted by callgrind
+#   make bench-windows  the same for brivanto.dll under Wine (windows preset)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 LINUX_BIN := build/linux/bin
 DEMO_OUT := build/linux/demo.pln
@@ -37,6 +38,19 @@ bench: build-linux
 
 bench-ir: build-linux
 	bench/callgrind_ir.sh $(LINUX_BIN)/brivanto-bench $(BENCH_IR_SIZES)
+
+# The same three ways for brivanto.dll under Wine (windows preset): rounds
+# in random order, each way's fastest and median repetition in wall time.
+# BENCH_WINDOWS_ARGS: plan sizes and --rounds=N, --batch-ms=N, --dir=FOLDER.
+BENCH_WINDOWS_ARGS ?= 1000 100000
+BENCH_WINDOWS_BIN := build/windows/bin
+
+.PHONY: bench-windows
+bench-windows: test-tools
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS) --target brivanto-bench-windows
+	sh cmake/wine-run.sh build/windows/wineprefix \
+	  $(BENCH_WINDOWS_BIN)/brivanto-bench-windows.exe $(BENCH_WINDOWS_ARGS)
 
 # ---- Windows: brivanto.dll cross-built with MinGW-w64, tested under Wine ----
 #   make test-windows   build the windows preset and run its tests under Wine
