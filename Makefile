@@ -40,7 +40,8 @@ bench-ir: build-linux
 	bench/callgrind_ir.sh $(LINUX_BIN)/brivanto-bench $(BENCH_IR_SIZES)
 
 # The same three ways for brivanto.dll under Wine (windows preset): rounds
-# in random order, each way's fastest and median repetition in wall time.
+# in random order, each way's fastest and median repetition in wall time,
+# with the load average before and after.
 # BENCH_WINDOWS_ARGS: plan sizes and --rounds=N, --batch-ms=N, --dir=FOLDER.
 BENCH_WINDOWS_ARGS ?= 1000 100000
 BENCH_WINDOWS_BIN := build/windows/bin
@@ -49,8 +50,10 @@ BENCH_WINDOWS_BIN := build/windows/bin
 bench-windows: test-tools
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS) --target brivanto-bench-windows
+	-@uptime
 	sh cmake/wine-run.sh build/windows/wineprefix \
 	  $(BENCH_WINDOWS_BIN)/brivanto-bench-windows.exe $(BENCH_WINDOWS_ARGS)
+	-@uptime
 
 # ---- Windows: brivanto.dll cross-built with MinGW-w64, tested under Wine ----
 #   make test-windows   build the windows preset and run its tests under Wine

@@ -23,9 +23,11 @@
 **   brivanto-bench-windows [--rounds=N] [--batch-ms=N] [--dir=FOLDER]
 **                          [ITEMS ...]
 **
-** ITEMS are plan sizes (1000 100000 if none). The scratch folder is made in
-** FOLDER, else in the Windows side of $TMPDIR (else /tmp) when run under
-** Wine, else in the Windows temporary folder, and removed at the end.
+** ITEMS are plan sizes (1000 100000 if none); 21 rounds and batches of
+** 50 ms unless given (--batch-ms=0: one write a repetition). The scratch
+** folder is made in FOLDER, else in the Windows side of $TMPDIR (else
+** /tmp) when run under Wine, else in the Windows temporary folder, and is
+** removed at the end.
 ** `make bench-windows` runs it through cmake/wine-run.sh.
 */
 #include <windows.h>
@@ -332,7 +334,7 @@ static long ParseCount(const char *zText, long nMin, long nMax) {
 /* Reads the command line into *pArgs; returns 1 on success, else 0 after
 ** a message. */
 static int ParseArgs(int argc, char **argv, tBenchArgs *pArgs) {
-  pArgs->nRounds = 15;
+  pArgs->nRounds = 21;
   pArgs->nBatchMs = 50;
   pArgs->zDir = NULL;
   pArgs->nSize = 0;
