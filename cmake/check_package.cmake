@@ -3,7 +3,7 @@
 # (the text with CR LF line ends). Run with
 #   cmake -DDLL=... -DTEXT=... -DWORK=<scratch> -DPACKAGER=make_package.cmake
 #         -P check_package.cmake
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.21)
 
 foreach(var DLL TEXT WORK PACKAGER)
   if(NOT DEFINED ${var})

@@ -5,7 +5,7 @@
 #         -P make_package.cmake
 # The entries carry a fixed modification time (the zip's extra fields still
 # hold the staged files' access and change times).
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.21)
 
 foreach(var DLL TEXT STAGE ZIP)
   if(NOT DEFINED ${var})
