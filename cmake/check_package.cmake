@@ -12,7 +12,7 @@ foreach(var DLL TEXT WORK PACKAGER)
 endforeach()
 
 file(REMOVE_RECURSE "${WORK}")
-set(zip "${WORK}/out/brivanto-0.32b6-win32.zip")
+set(zip "${WORK}/out/package.zip")
 execute_process(
   COMMAND ${CMAKE_COMMAND} -DDLL=${DLL} -DTEXT=${TEXT}
           -DSTAGE=${WORK}/stage -DZIP=${zip} -P ${PACKAGER}

@@ -37,9 +37,12 @@ add_dependencies(flsupp_import flsupp_import_lib)
 target_link_libraries(brivanto_objs PUBLIC flsupp_import)
 
 # ---- brivanto.dll ----
+# The version resource is src/brivanto.rc.in with the project's version.
+configure_file(${PROJECT_SOURCE_DIR}/src/brivanto.rc.in
+  ${CMAKE_BINARY_DIR}/brivanto.rc @ONLY)
 target_sources(brivanto PRIVATE
   ${PROJECT_SOURCE_DIR}/src/brivanto.def
-  ${PROJECT_SOURCE_DIR}/src/brivanto.rc)
+  ${CMAKE_BINARY_DIR}/brivanto.rc)
 target_link_libraries(brivanto PRIVATE flsupp_import)
 set_target_properties(brivanto PROPERTIES PREFIX "" SUFFIX ".dll")
 # Shipped without a symbol table: users need none, and it holds object names.
@@ -51,8 +54,8 @@ target_sources(flsupp PRIVATE ${PROJECT_SOURCE_DIR}/standin/flsupp/flsupp.def)
 set_target_properties(flsupp PROPERTIES PREFIX "" IMPORT_PREFIX "lib"
   IMPORT_SUFFIX ".dll.a")
 
-# ---- the package for users: dist/brivanto-0.32b6-win32.zip ----
-set(BRIVANTO_PACKAGE_NAME "brivanto-0.32b6-win32")
+# ---- the package for users: dist/brivanto-<version text>-win32.zip ----
+set(BRIVANTO_PACKAGE_NAME "brivanto-${BRIVANTO_VERSION_TEXT}-win32")
 set(BRIVANTO_DIST_DIR "${PROJECT_SOURCE_DIR}/dist" CACHE PATH
   "Where the win32_zip target puts the package")
 add_custom_target(win32_zip
