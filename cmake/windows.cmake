@@ -55,7 +55,15 @@ set_target_properties(flsupp PROPERTIES PREFIX "" IMPORT_PREFIX "lib"
   IMPORT_SUFFIX ".dll.a")
 
 # ---- the package for users: dist/brivanto-<version text>-win32.zip ----
+# Written with Info-ZIP's zip (cmake/make_package.cmake), byte for byte
+# the same from the same DLL and text.
 set(BRIVANTO_PACKAGE_NAME "brivanto-${BRIVANTO_VERSION_TEXT}-win32")
+find_program(BRIVANTO_ZIP zip)
+if(NOT BRIVANTO_ZIP)
+  message(WARNING "zip not found: the win32_zip target and the package "
+    "tests need it (package zip; cmake/windows-tools.sh installs it)")
+  set(BRIVANTO_ZIP zip)
+endif()
 set(BRIVANTO_DIST_DIR "${PROJECT_SOURCE_DIR}/dist" CACHE PATH
   "Where the win32_zip target puts the package")
 add_custom_target(win32_zip
@@ -64,6 +72,7 @@ add_custom_target(win32_zip
     -DTEXT=${PROJECT_SOURCE_DIR}/packaging/brivanto.txt
     -DSTAGE=${CMAKE_BINARY_DIR}/package
     -DZIP=${BRIVANTO_DIST_DIR}/${BRIVANTO_PACKAGE_NAME}.zip
+    -DZIP_TOOL=${BRIVANTO_ZIP}
     -P ${PROJECT_SOURCE_DIR}/cmake/make_package.cmake
   DEPENDS brivanto
   COMMENT "Packaging ${BRIVANTO_PACKAGE_NAME}.zip"
