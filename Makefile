@@ -40,12 +40,17 @@ bench-ir: build-linux
 
 # ---- Windows: brivanto.dll cross-built with MinGW-w64, tested under Wine ----
 #   make test-windows   build the windows preset and run its tests under Wine
-#   make package        dist/brivanto-0.32b6-win32.zip (brivanto.dll + text)
+#   make package        dist/brivanto-<version>-win32.zip (brivanto.dll + text),
+#                       from a build of its own without tests (build/package)
 # Missing cross tools are installed when running as root (cmake/windows-tools.sh).
-.PHONY: windows-tools test-tools build-windows test-windows package
+.PHONY: windows-tools package-tools test-tools build-windows test-windows package
 
 windows-tools:
 	@sh cmake/windows-tools.sh
+
+# The cross tools and zip, nothing else.
+package-tools:
+	@sh cmake/windows-tools.sh --package
 
 # Everything `make test` needs: the cross tools, Wine and GoogleTest's
 # sources (which the Linux suite builds when libgtest-dev is absent).
@@ -59,11 +64,9 @@ build-windows: windows-tools
 test-windows: test-tools build-windows
 	ctest --preset windows
 
-package: windows-tools
-	cmake --preset windows
-	cmake --build --preset windows --target win32_zip
-	@echo "dist/brivanto-0.32b6-win32.zip:"
-	@cmake -E tar tf dist/brivanto-0.32b6-win32.zip
+package: package-tools
+	cmake --preset package
+	cmake --build --preset package -j $(JOBS)
 
 # ---- Hardening: sanitizers and the fuzzer ----
 #   make test-sanitize  the Linux suite under ASan and UBSan (gcc)
