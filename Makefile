@@ -1,7 +1,10 @@
 # Front door over the CMake presets.
 #   make demo   build, export the bundled sample plan with the stand-in host,
 #               and print the file
-#   make test   build and run every test suite
+#   make test   build and run every test suite (after `make tools`; safe
+#               under make -jN, where the suites build and run in parallel)
+#   make tools  the packages every suite needs, installed when run as root
+#               (otherwise named), one tool script after another
 #   make bench  build and time the export against its floors (never part
 #               of `make test`; BENCH_ARGS takes --benchmark_* flags)
 #   make bench-ir  instructions per item of the same, counted by callgrind
