@@ -18,7 +18,7 @@
 #endif
 
 /* The texts ModuleSpec hands to the host. */
-#define MODULE_DESC "Tolvane v0.32b6"
+#define MODULE_DESC "Tolvane v" BRIVANTO_VERSION_TEXT
 #define MODULE_FILTER "fs2000 plan File *.pln|*.pln"
 #define MODULE_FNAME "brivanto.pln"
 
