@@ -67,6 +67,16 @@ bench-windows: test-tools
 	  $(BENCH_WINDOWS_BIN)/brivanto-bench-windows.exe $(BENCH_WINDOWS_ARGS)
 	-@uptime
 
+# The module's numbers against glibc's printf over NUMBERS_COUNT random
+# doubles (about 3 minutes at 6 threads); never part of the quick suites.
+NUMBERS_COUNT ?= 100000000
+NUMBERS_SEED ?= 1
+NUMBERS_THREADS ?= $(JOBS)
+
+.PHONY: test-numbers
+test-numbers: build-linux
+	$(LINUX_BIN)/brivanto_numcheck $(NUMBERS_COUNT) $(NUMBERS_SEED) $(NUMBERS_THREADS)
+
 # ---- Windows: brivanto.dll cross-built with MinGW-w64, tested under Wine ----
 #   make test-windows   build the windows preset and run its tests under Wine
 #   make package        dist/brivanto-<version>-win32.zip (brivanto.dll + text),
@@ -151,7 +161,7 @@ fuzz: build-fuzz
 # The tool scripts also take turns on a lock, should two run at once.
 # Defined last, as make reads a rule's prerequisites where the rule stands.
 TOOLS := host-tools windows-tools fuzz-tools
-TEST_SUITES := test-linux test-windows test-sanitize test-tsan test-fuzz
+TEST_SUITES := test-linux test-windows test-sanitize test-tsan test-fuzz test-numbers
 
 .PHONY: tools test-tools
 tools:
