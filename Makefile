@@ -1,15 +1,19 @@
 # Front door over the CMake presets.
 #   make demo   build, export the bundled sample plan with the stand-in host,
 #               and print the file
-#   make test   build and run every test suite
+#   make test   build and run every test suite (after `make tools`; safe
+#               under make -jN, where the suites build and run in parallel)
+#   make tools  the packages every suite needs, installed when run as root
+#               (otherwise named), one tool script after another
 #   make bench  build and time the export against its floors (never part
 #               of `make test`; BENCH_ARGS takes --benchmark_* flags)
 #   make bench-ir  instructions per item of the same, counted by callgrind
+#   make bench-windows  the same for brivanto.dll under Wine (windows preset)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 LINUX_BIN := build/linux/bin
 DEMO_OUT := build/linux/demo.pln
 
-.PHONY: all build-linux demo test test-linux bench bench-ir
+.PHONY: all build-linux host-tools demo test test-linux bench bench-ir
 
 all: build-linux
 
@@ -23,7 +27,16 @@ demo: build-linux
 	@echo "---- $(DEMO_OUT) ----"
 	@cat $(DEMO_OUT)
 
-test-linux: build-linux
+# Each tools target runs its script; under `make test` they have all run
+# first (TOOLS_DONE), and the suites' own tools targets do nothing.
+RUN_TOOL = $(if $(TOOLS_DONE),@:,@sh)
+
+# What the native suites' test hosts need: fpc and the de_DE.UTF-8 locale
+# (cmake/host-tools.sh).
+host-tools:
+	$(RUN_TOOL) cmake/host-tools.sh
+
+test-linux: host-tools build-linux
 	ctest --preset linux
 
 # Repetitions in random order, so load from elsewhere falls on every way
@@ -38,11 +51,27 @@ bench: build-linux
 bench-ir: build-linux
 	bench/callgrind_ir.sh $(LINUX_BIN)/brivanto-bench $(BENCH_IR_SIZES)
 
+# The same three ways for brivanto.dll under Wine (windows preset): rounds
+# in random order, each way's fastest and median repetition in wall time,
+# with the load average before and after.
+# BENCH_WINDOWS_ARGS: plan sizes and --rounds=N, --batch-ms=N, --dir=FOLDER.
+BENCH_WINDOWS_ARGS ?= 1000 100000
+BENCH_WINDOWS_BIN := build/windows/bin
+
+.PHONY: bench-windows
+bench-windows: test-tools
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS) --target brivanto-bench-windows
+	-@uptime
+	sh cmake/wine-run.sh build/windows/wineprefix \
+	  $(BENCH_WINDOWS_BIN)/brivanto-bench-windows.exe $(BENCH_WINDOWS_ARGS)
+	-@uptime
+
 # The module's numbers against glibc's printf over NUMBERS_COUNT random
 # doubles (about 3 minutes at 6 threads); never part of the quick suites.
 NUMBERS_COUNT ?= 100000000
 NUMBERS_SEED ?= 1
-NUMBERS_THREADS ?= 6
+NUMBERS_THREADS ?= $(JOBS)
 
 .PHONY: test-numbers
 test-numbers: build-linux
@@ -50,30 +79,29 @@ test-numbers: build-linux
 
 # ---- Windows: brivanto.dll cross-built with MinGW-w64, tested under Wine ----
 #   make test-windows   build the windows preset and run its tests under Wine
-#   make package        dist/brivanto-0.32b6-win32.zip (brivanto.dll + text)
+#   make package        dist/brivanto-<version>-win32.zip (brivanto.dll + text),
+#                       from a build of its own without tests (build/package)
 # Missing cross tools are installed when running as root (cmake/windows-tools.sh).
-.PHONY: windows-tools test-tools build-windows test-windows package
+.PHONY: windows-tools package-tools build-windows test-windows package
 
+# The cross tools and GoogleTest's sources; Wine too, for the tests.
 windows-tools:
-	@sh cmake/windows-tools.sh
+	$(RUN_TOOL) cmake/windows-tools.sh --wine
 
-# Everything `make test` needs: the cross tools, Wine and GoogleTest's
-# sources (which the Linux suite builds when libgtest-dev is absent).
-test-tools:
-	@sh cmake/windows-tools.sh --wine
+# The cross tools and zip, nothing else.
+package-tools:
+	$(RUN_TOOL) cmake/windows-tools.sh --package
 
 build-windows: windows-tools
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 
-test-windows: test-tools build-windows
+test-windows: build-windows
 	ctest --preset windows
 
-package: windows-tools
-	cmake --preset windows
-	cmake --build --preset windows --target win32_zip
-	@echo "dist/brivanto-0.32b6-win32.zip:"
-	@cmake -E tar tf dist/brivanto-0.32b6-win32.zip
+package: package-tools
+	cmake --preset package
+	cmake --build --preset package -j $(JOBS)
 
 # ---- Hardening: sanitizers and the fuzzer ----
 #   make test-sanitize  the Linux suite under ASan and UBSan (gcc)
@@ -98,18 +126,18 @@ build-sanitize:
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 
-test-sanitize: build-sanitize
+test-sanitize: host-tools build-sanitize
 	ctest --preset sanitize
 
 build-tsan:
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)
 
-test-tsan: build-tsan
+test-tsan: host-tools build-tsan
 	ctest --preset tsan
 
 fuzz-tools:
-	@sh fuzz/fuzz-tools.sh
+	$(RUN_TOOL) fuzz/fuzz-tools.sh
 
 # The seed corpus is written fresh from fuzz/fuzz_seeds.cpp on every build.
 build-fuzz: fuzz-tools
@@ -127,9 +155,19 @@ fuzz: build-fuzz
 	$(FUZZ_BIN)/brivanto_fuzz $(FUZZ_FLAGS) $(FUZZ_ARGS) $(FUZZ_CORPUS) $(FUZZ_SEEDS)
 
 # ---- make test ----
-# Every suite, in this order: the packages they need (installed as root),
-# then the Linux, Windows and hardening suites. Defined last, as make reads
-# a rule's prerequisites where the rule stands.
-TEST_SUITES := test-tools test-linux test-windows test-sanitize test-tsan test-fuzz
+# First the packages of every suite, by each tool script in turn (installed
+# as root); only then the suites, which build and run in parallel under
+# make -j: each preset has a build folder (and Wine prefix) of its own.
+# The tool scripts also take turns on a lock, should two run at once.
+# Defined last, as make reads a rule's prerequisites where the rule stands.
+TOOLS := host-tools windows-tools fuzz-tools
+TEST_SUITES := test-linux test-windows test-sanitize test-tsan test-fuzz test-numbers
 
-test: $(TEST_SUITES)
+.PHONY: tools test-tools
+tools:
+	@for t in $(TOOLS); do $(MAKE) --no-print-directory $$t || exit 1; done
+test-tools: tools
+
+test:
+	@$(MAKE) --no-print-directory tools
+	@$(MAKE) --no-print-directory TOOLS_DONE=1 $(TEST_SUITES)

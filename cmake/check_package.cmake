@@ -3,7 +3,7 @@
 # (the text with CR LF line ends). Run with
 #   cmake -DDLL=... -DTEXT=... -DWORK=<scratch> -DPACKAGER=make_package.cmake
 #         -P check_package.cmake
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.21)
 
 foreach(var DLL TEXT WORK PACKAGER)
   if(NOT DEFINED ${var})
@@ -12,7 +12,7 @@ foreach(var DLL TEXT WORK PACKAGER)
 endforeach()
 
 file(REMOVE_RECURSE "${WORK}")
-set(zip "${WORK}/out/brivanto-0.32b6-win32.zip")
+set(zip "${WORK}/out/package.zip")
 execute_process(
   COMMAND ${CMAKE_COMMAND} -DDLL=${DLL} -DTEXT=${TEXT}
           -DSTAGE=${WORK}/stage -DZIP=${zip} -P ${PACKAGER}

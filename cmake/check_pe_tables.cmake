@@ -13,7 +13,7 @@
 # IMPORT_DLL other than IMPORTS, any missing import, and any DLL dependency
 # other than IMPORT_DLL and SYSTEM_DLLS. DLL names compare case-blind.
 
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.21)
 
 foreach(var OBJDUMP IMAGE EXPORTS IMPORT_DLL IMPORTS SYSTEM_DLLS)
   if(NOT DEFINED ${var})

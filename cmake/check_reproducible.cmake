@@ -4,7 +4,7 @@
 #   cmake -DSOURCE=<repo> -DWORK=<scratch> -DTOOLCHAIN=cmake/mingw-i686.cmake
 #         -DBUILD_TYPE=Release -DGENERATOR="Unix Makefiles"
 #         -P check_reproducible.cmake
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.21)
 
 foreach(var SOURCE WORK TOOLCHAIN BUILD_TYPE GENERATOR)
   if(NOT DEFINED ${var})

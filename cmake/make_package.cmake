@@ -1,17 +1,22 @@
 # Makes the users' zip: brivanto.dll and the short installation text
 # (with CR LF line ends, for Windows editors), nothing else. Run with
 #   cmake -DDLL=.../brivanto.dll -DTEXT=packaging/brivanto.txt
-#         -DSTAGE=<scratch folder> -DZIP=dist/brivanto-0.32b6-win32.zip
-#         -P make_package.cmake
-# The entries carry a fixed modification time (the zip's extra fields still
-# hold the staged files' access and change times).
-cmake_minimum_required(VERSION 3.20)
+#         -DSTAGE=<scratch folder> -DZIP=dist/brivanto-<version>-win32.zip
+#         [-DZIP_TOOL=zip] -P make_package.cmake
+# The same DLL and text always give the same zip, byte for byte: the
+# staged files get a fixed mode and modification time, and Info-ZIP's zip
+# writes them in a fixed order with no extra fields (-X: no access or
+# change times, no UID/GID) and no folder entries (-D), in UTC.
+cmake_minimum_required(VERSION 3.21)
 
 foreach(var DLL TEXT STAGE ZIP)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "make_package: -D${var}=... is required")
   endif()
 endforeach()
+if(NOT DEFINED ZIP_TOOL)
+  set(ZIP_TOOL zip)
+endif()
 get_filename_component(dll_name "${DLL}" NAME)
 if(NOT dll_name STREQUAL "brivanto.dll")
   message(FATAL_ERROR "make_package: the package holds brivanto.dll, not ${DLL}")
@@ -25,15 +30,34 @@ string(REPLACE "\r\n" "\n" text "${text}")
 string(REPLACE "\n" "\r\n" text "${text}")
 file(WRITE "${STAGE}/brivanto.txt" "${text}")
 
+# The entries, in the order they are stored.
+set(entries brivanto.dll brivanto.txt)
+# 2000-01-01 00:00:00 UTC; zip stores local time, so it runs with TZ=UTC0.
+set(fixed_mtime 946684800)
+foreach(entry IN LISTS entries)
+  file(CHMOD "${STAGE}/${entry}"
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endforeach()
+execute_process(COMMAND touch -d @${fixed_mtime} ${entries}
+  WORKING_DIRECTORY "${STAGE}" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "make_package: could not set the staged files' time")
+endif()
+
 get_filename_component(zip_dir "${ZIP}" DIRECTORY)
 file(MAKE_DIRECTORY "${zip_dir}")
 file(REMOVE "${ZIP}")
+# ZIP and ZIPOPT in the environment would add options of their own.
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E tar cf "${ZIP}" --format=zip
-          "--mtime=2000-01-01 00:00:00 UTC" -- brivanto.dll brivanto.txt
+  COMMAND ${CMAKE_COMMAND} -E env --unset=ZIP --unset=ZIPOPT TZ=UTC0
+          ${ZIP_TOOL} -X -D -q -9 "${ZIP}" ${entries}
   WORKING_DIRECTORY "${STAGE}"
-  RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "make_package: could not write ${ZIP}")
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT EXISTS "${ZIP}")
+  message(FATAL_ERROR "make_package: ${ZIP_TOOL} could not write ${ZIP} "
+    "(${rc}):\n${out}${err}")
 endif()
+file(SHA256 "${ZIP}" sum)
 message(STATUS "Wrote ${ZIP}")
+message(STATUS "  entries: ${entries}")
+message(STATUS "  SHA-256: ${sum}")

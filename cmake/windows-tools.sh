@@ -1,26 +1,35 @@
 #!/bin/sh
 # Makes sure the Windows cross build can run: the i686 MinGW-w64 compilers
-# and binutils, GoogleTest's sources, and (with --wine) 32-bit Wine for the
-# tests. Missing pieces are installed with apt-get when running as root;
-# otherwise the script names the packages to install and fails.
+# and binutils and Info-ZIP's zip for the users' package; for the build
+# with its tests also GoogleTest's sources, and (with --wine) 32-bit Wine
+# to run them. Missing pieces are installed with apt-get when running as
+# root; otherwise the script names the packages to install and fails.
 #
-# Usage: sh cmake/windows-tools.sh [--wine]
+# Usage: sh cmake/windows-tools.sh [--package | --wine]
+#   --package  only what `make package` needs: the cross tools and zip
+#   (none)     the cross build with its tests: also GoogleTest's sources
+#   --wine     and Wine, to run the tests
 set -u
 
-want_wine=0
-[ "${1:-}" = "--wine" ] && want_wine=1
-
-packages="mingw-w64 wine wine32:i386 googletest"
+mode=${1:-tests}
+case "$mode" in
+    --package) mode=package; packages="mingw-w64 zip"; setup="" ;;
+    tests) packages="mingw-w64 zip googletest"; setup="" ;;
+    --wine) mode=wine; packages="mingw-w64 zip googletest wine wine32:i386"
+            setup="dpkg --add-architecture i386" ;;
+    *) echo "usage: $0 [--package | --wine]" >&2; exit 2 ;;
+esac
 
 # Prints what is missing, one item a line; prints nothing when all is there.
 missing() {
     for tool in i686-w64-mingw32-gcc-posix i686-w64-mingw32-g++-posix \
                 i686-w64-mingw32-windres i686-w64-mingw32-dlltool \
-                i686-w64-mingw32-objdump; do
+                i686-w64-mingw32-objdump zip; do
         command -v "$tool" >/dev/null 2>&1 || echo "$tool"
     done
+    [ "$mode" = package ] && return 0
     [ -f /usr/src/googletest/CMakeLists.txt ] || echo "/usr/src/googletest"
-    if [ "$want_wine" = 1 ]; then
+    if [ "$mode" = wine ]; then
         for tool in wine wineserver flock; do
             command -v "$tool" >/dev/null 2>&1 || echo "$tool"
         done
@@ -33,4 +42,4 @@ missing() {
 }
 
 . "$(dirname "$0")/ensure-packages.sh"
-ensure_packages "Windows cross build" "$packages" "dpkg --add-architecture i386" ""
+ensure_packages "Windows cross build" "$packages" "$setup" ""

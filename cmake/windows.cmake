@@ -37,9 +37,12 @@ add_dependencies(flsupp_import flsupp_import_lib)
 target_link_libraries(brivanto_objs PUBLIC flsupp_import)
 
 # ---- brivanto.dll ----
+# The version resource is src/brivanto.rc.in with the project's version.
+configure_file(${PROJECT_SOURCE_DIR}/src/brivanto.rc.in
+  ${CMAKE_BINARY_DIR}/brivanto.rc @ONLY)
 target_sources(brivanto PRIVATE
   ${PROJECT_SOURCE_DIR}/src/brivanto.def
-  ${PROJECT_SOURCE_DIR}/src/brivanto.rc)
+  ${CMAKE_BINARY_DIR}/brivanto.rc)
 target_link_libraries(brivanto PRIVATE flsupp_import)
 set_target_properties(brivanto PROPERTIES PREFIX "" SUFFIX ".dll")
 # Shipped without a symbol table: users need none, and it holds object names.
@@ -51,8 +54,16 @@ target_sources(flsupp PRIVATE ${PROJECT_SOURCE_DIR}/standin/flsupp/flsupp.def)
 set_target_properties(flsupp PROPERTIES PREFIX "" IMPORT_PREFIX "lib"
   IMPORT_SUFFIX ".dll.a")
 
-# ---- the package for users: dist/brivanto-0.32b6-win32.zip ----
-set(BRIVANTO_PACKAGE_NAME "brivanto-0.32b6-win32")
+# ---- the package for users: dist/brivanto-<version text>-win32.zip ----
+# Written with Info-ZIP's zip (cmake/make_package.cmake), byte for byte
+# the same from the same DLL and text.
+set(BRIVANTO_PACKAGE_NAME "brivanto-${BRIVANTO_VERSION_TEXT}-win32")
+find_program(BRIVANTO_ZIP zip)
+if(NOT BRIVANTO_ZIP)
+  message(WARNING "zip not found: the win32_zip target and the package "
+    "tests need it (package zip; cmake/windows-tools.sh installs it)")
+  set(BRIVANTO_ZIP zip)
+endif()
 set(BRIVANTO_DIST_DIR "${PROJECT_SOURCE_DIR}/dist" CACHE PATH
   "Where the win32_zip target puts the package")
 add_custom_target(win32_zip
@@ -61,6 +72,7 @@ add_custom_target(win32_zip
     -DTEXT=${PROJECT_SOURCE_DIR}/packaging/brivanto.txt
     -DSTAGE=${CMAKE_BINARY_DIR}/package
     -DZIP=${BRIVANTO_DIST_DIR}/${BRIVANTO_PACKAGE_NAME}.zip
+    -DZIP_TOOL=${BRIVANTO_ZIP}
     -P ${PROJECT_SOURCE_DIR}/cmake/make_package.cmake
   DEPENDS brivanto
   COMMENT "Packaging ${BRIVANTO_PACKAGE_NAME}.zip"

@@ -12,6 +12,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* C has static_assert from <assert.h> (C11 on); C++ has it built in. */
+#ifndef __cplusplus
+#  include <assert.h>
+#endif
+
 /* Calling convention of the exported operations: stdcall on 32-bit Windows,
 ** the platform's default elsewhere. */
 #if defined(_WIN32)

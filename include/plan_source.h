@@ -13,6 +13,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* C has static_assert from <assert.h> (C11 on); C++ has it built in. */
+#ifndef __cplusplus
+#  include <assert.h>
+#endif
+
 /* Calling convention of flsupp's operations: stdcall on 32-bit Windows. */
 #if defined(_WIN32)
 #  define FLSUPP_CALL __stdcall

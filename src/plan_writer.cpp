@@ -13,7 +13,7 @@
 #include "brivanto_int.h"
 
 /* Module banner of the closing comment line. */
-#define MODULE_BANNER "brivanto v0.32b6"
+#define MODULE_BANNER "brivanto v" BRIVANTO_VERSION_TEXT
 
 /* Attribution text that ends the closing comment line. */
 #define MODULE_ATTRIBUTION "FS2000 flight plan export"

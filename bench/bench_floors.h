@@ -1,0 +1,224 @@
+/*
+** bench_floors.h - the benchmarks' random plans and their two floors.
+**
+** Included by both export benchmarks (brivanto-bench on Linux,
+** brivanto-bench-windows under Wine), so that both time the module against
+** the very same plans and the very same cheaper writers:
+**
+**   MakePlan          the random plan of n items (fixed seed)
+**   BenchCruiseAlt    its highest altitude, as the module finds it
+**   FormatFloorWrite  the plan file with the module's printf formats, in one
+**                     loop over an array of the items (the formatting floor)
+**   IoFloorWrite      the finished bytes with one fwrite (the I/O floor)
+**   BenchReadFile     a whole file, read back for the byte comparison
+**
+** Every function here is static: each benchmark is one translation unit.
+** Compiles with g++ and with i686-w64-mingw32-g++ (whose toolchain file
+** selects MinGW's printf, the one the module's fprintf calls resolve to).
+*/
+#ifndef BENCH_FLOORS_H
+#define BENCH_FLOORS_H
+
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <vector>
+
+#include "plan_source.h"
+
+/* The closing line's texts, as the module writes them. */
+#define BENCH_BANNER "brivanto v0.32b6"
+#define BENCH_ATTRIBUTION "FS2000 flight plan export"
+
+/* A plan whose highest altitude is below this (feet) is flown VFR. */
+#define BENCH_IFR_ALT 18000.0
+
+/* Size of a position text buffer, as in the module. */
+#define BENCH_POS_SIZE 128
+
+/* Width of a record's Id and Name fields. */
+#define BENCH_ID_WIDTH ((int)sizeof(((tPlanRec *)0)->Id))
+#define BENCH_NAME_WIDTH ((int)sizeof(((tPlanRec *)0)->Name))
+
+/* Type letters by item kind; NULL marks a kind without one. */
+static const char *const azLetter[] = {
+    NULL, "N",  NULL, "V",  "A",  NULL, NULL, NULL, NULL, "I", NULL, "I", "I",
+    "JA", "VA", "V",  "N",  "I",  NULL, NULL, "V",  "N",  "I", NULL, NULL};
+#define N_LETTER ((int)(sizeof(azLetter) / sizeof(azLetter[0])))
+
+/* Returns the next number of a splitmix64 sequence kept in *pState. */
+static uint64_t RandNext(uint64_t *pState) {
+  uint64_t z = (*pState += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+/* Returns a number drawn evenly from [dLo, dHi). */
+static double RandUniform(uint64_t *pState, double dLo, double dHi) {
+  return dLo + (dHi - dLo) * (double)(RandNext(pState) >> 11) * 0x1.0p-53;
+}
+
+/* Fills zOut (room for nMax+1) with nMin to nMax characters of zAlpha. */
+static void RandText(uint64_t *pState, char *zOut, int nMin, int nMax,
+                     const char *zAlpha) {
+  int nAlpha = (int)strlen(zAlpha);
+  int n = nMin + (int)(RandNext(pState) % (uint64_t)(nMax - nMin + 1));
+  for (int i = 0; i < n; i++) {
+    zOut[i] = zAlpha[RandNext(pState) % (uint64_t)nAlpha];
+  }
+  zOut[n] = 0;
+}
+
+/* Fills aRec[0..nRec-1] with random items: every kind from 0 to 24, any
+** position on the globe, altitudes from -1,000 to 45,000 feet. The same
+** seed every run, so a plan of n items is always the same plan. */
+static void MakePlan(tPlanRec *aRec, int32_t nRec) {
+  uint64_t iState = 20000;
+  for (int32_t i = 0; i < nRec; i++) {
+    tPlanRec *pRec = &aRec[i];
+    memset(pRec, 0, sizeof(*pRec));
+    pRec->navtype = (int32_t)(RandNext(&iState) % N_LETTER);
+    pRec->lat = RandUniform(&iState, -90.0, 90.0);
+    pRec->lon = RandUniform(&iState, -180.0, 180.0);
+    pRec->alt = RandUniform(&iState, -1000.0, 45000.0);
+    pRec->freq = RandUniform(&iState, 108.0, 118.0);
+    RandText(&iState, pRec->Id, 1, BENCH_ID_WIDTH - 1,
+             "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    RandText(&iState, pRec->Name, 0, BENCH_NAME_WIDTH - 1,
+             "ABCDEFGHIJKLMNOPQRSTUVWXYZ -");
+    pRec->dist = RandUniform(&iState, 0.0, 500.0);
+    pRec->heading = RandUniform(&iState, 0.0, 360.0);
+  }
+}
+
+/* Returns the highest altitude of aRec[0..nRec-1], or 0.0 when none is
+** above zero: the module's cruising altitude for the plan. */
+static double BenchCruiseAlt(const tPlanRec *aRec, int32_t nRec) {
+  double dCruiseAlt = 0.0;
+  for (int32_t i = 0; i < nRec; i++) {
+    if (aRec[i].alt > dCruiseAlt) dCruiseAlt = aRec[i].alt;
+  }
+  return dCruiseAlt;
+}
+
+/* Writes the position text of dValue into sOut (BENCH_POS_SIZE bytes):
+** hemisphere letter zNeg or zPos, whole degrees, minutes. The plans hold
+** positions on the globe only, so the degrees fit an int. */
+static void FloorPosition(double dValue, const char *zNeg, const char *zPos,
+                          char *sOut) {
+  const char *zHemi = zPos;
+  if (dValue < 0) {
+    zHemi = zNeg;
+    dValue = dValue * -1.0;
+  } else {
+    dValue = dValue + 0.0;
+  }
+  int iDeg = (int)dValue;
+  double dMin = 100.0 * (dValue - iDeg);
+  dMin = 60.0 * dMin / 100.0;
+  snprintf(sOut, BENCH_POS_SIZE, "%s%d* %0.2f'", zHemi, iDeg, dMin);
+}
+
+/* The formatting floor: writes the plan file for aRec[0..nRec-1] (highest
+** altitude dCruiseAlt) to zPath with the module's formats, in one loop over
+** the array, through a text-mode stream as the module's (CR LF line ends on
+** Windows); returns 1 when the file was written and closed. Never inlined,
+** so callgrind can count it. */
+__attribute__((noinline)) static int FormatFloorWrite(const char *zPath,
+                                                      const tPlanRec *aRec,
+                                                      int32_t nRec,
+                                                      double dCruiseAlt) {
+  char sLat[BENCH_POS_SIZE];
+  char sLon[BENCH_POS_SIZE];
+  FILE *OutFile = fopen(zPath, "w");
+  if (!OutFile) return 0;
+  const tPlanRec *pDept = &aRec[0];
+  const tPlanRec *pDest = &aRec[nRec - 1];
+  int isIfr = !(dCruiseAlt < BENCH_IFR_ALT);
+  fprintf(OutFile, "[flightplan]\n");
+  fprintf(OutFile, "title=%.*s to %.*s\n", BENCH_ID_WIDTH, pDept->Id,
+          BENCH_ID_WIDTH, pDest->Id);
+  fprintf(OutFile, "description=%.*s, %.*s\n", BENCH_ID_WIDTH, pDept->Id,
+          BENCH_ID_WIDTH, pDest->Id);
+  fprintf(OutFile, "type=%s\n", isIfr ? "IFR" : "VFR");
+  fprintf(OutFile, "routetype=%s\n", isIfr ? "3" : "2");
+  fprintf(OutFile, "cruising_altitude=%d\n", (int)dCruiseAlt);
+  FloorPosition(pDept->lat, "S", "N", sLat);
+  FloorPosition(pDept->lon, "W", "E", sLon);
+  fprintf(OutFile, "departure_id=%.*s, %s, %s, %0+7d.00\n", BENCH_ID_WIDTH,
+          pDept->Id, sLat, sLon, (int)pDept->alt);
+  fprintf(OutFile, "departure_name=%.*s\n", BENCH_NAME_WIDTH, pDept->Name);
+  FloorPosition(pDest->lat, "S", "N", sLat);
+  FloorPosition(pDest->lon, "W", "E", sLon);
+  fprintf(OutFile, "destination_id=%.*s, %s, %s, %0+7d.00\n", BENCH_ID_WIDTH,
+          pDest->Id, sLat, sLon, (int)pDest->alt);
+  fprintf(OutFile, "destination_name=%.*s\n", BENCH_NAME_WIDTH, pDest->Name);
+  fprintf(OutFile, "alternate_name=\n");
+  int32_t iIgnore = 0;
+  for (int32_t iCur = 0; iCur < nRec; iCur++) {
+    const tPlanRec *pRec = &aRec[iCur];
+    const char *zLetter = NULL;
+    if (pRec->navtype >= 0 && pRec->navtype < N_LETTER) {
+      zLetter = azLetter[pRec->navtype];
+    }
+    const char *zComment = "";
+    if (!zLetter) {
+      zLetter = "U";
+      zComment = ";";
+      iIgnore++;
+    }
+    FloorPosition(pRec->lat, "S", "N", sLat);
+    FloorPosition(pRec->lon, "W", "E", sLon);
+    fprintf(OutFile, "%swaypoint.%d=%.*s, %s, %s, %s, %0+7d.00,\n", zComment,
+            (int)(iCur - iIgnore), BENCH_ID_WIDTH, pRec->Id, zLetter, sLat,
+            sLon, (int)pRec->alt);
+  }
+  fprintf(OutFile, ";created using ** %s ** %s\n", BENCH_BANNER,
+          BENCH_ATTRIBUTION);
+  return fclose(OutFile) == 0;
+}
+
+/* The I/O floor: writes aBytes[0..nBytes-1], the finished file as read
+** back, to zPath with one fwrite; returns 1 when the file was written and
+** closed. The stream is binary, so on Windows the line ends already in the
+** bytes are not widened a second time. */
+__attribute__((noinline)) static int IoFloorWrite(const char *zPath,
+                                                  const char *aBytes,
+                                                  size_t nBytes) {
+  FILE *OutFile = fopen(zPath, "wb");
+  if (!OutFile) return 0;
+  fwrite(aBytes, 1, nBytes, OutFile);
+  return fclose(OutFile) == 0;
+}
+
+/* Reads the whole file zPath, byte for byte, into *paOut; returns 1 on
+** success. */
+static int BenchReadFile(const char *zPath, std::vector<char> *paOut) {
+  paOut->clear();
+  FILE *in = fopen(zPath, "rb");
+  if (!in) return 0;
+  char aBuf[1 << 16];
+  size_t n;
+  while ((n = fread(aBuf, 1, sizeof(aBuf), in)) > 0) {
+    paOut->insert(paOut->end(), aBuf, aBuf + n);
+  }
+  int isOk = !ferror(in);
+  fclose(in);
+  return isOk;
+}
+
+/* Returns the offset of the first byte where aOne and aTwo differ, their
+** shorter length when one is the start of the other, or -1 when they are
+** the same. */
+static long BenchFirstDiff(const std::vector<char> &aOne,
+                           const std::vector<char> &aTwo) {
+  size_t n = aOne.size() < aTwo.size() ? aOne.size() : aTwo.size();
+  size_t i = 0;
+  while (i < n && aOne[i] == aTwo[i]) i++;
+  if (i == n && aOne.size() == aTwo.size()) return -1;
+  return (long)i;
+}
+
+#endif /* BENCH_FLOORS_H */

@@ -1,0 +1,109 @@
+# Tests of the build itself rather than of the module's behaviour: the
+# public headers compile alone as C and as C++ with this build's compilers
+# (native gcc, or MinGW gcc in the windows preset), the version is the same
+# wherever it is named, and (Windows) the users' zip comes out the same
+# from two clean builds. Included from the top-level CMakeLists.txt when
+# the test suite is built.
+
+# ---- each public header alone, as C17 and as C++17 ----
+set(BRIVANTO_PUBLIC_HEADERS brivanto.h plan_source.h)
+foreach(header IN LISTS BRIVANTO_PUBLIC_HEADERS)
+  string(REGEX REPLACE "\\.h$" "" stem "${header}")
+  foreach(lang c c++)
+    if(lang STREQUAL "c")
+      set(compiler ${CMAKE_C_COMPILER})
+      set(std c17)
+      set(suffix c)
+    else()
+      set(compiler ${CMAKE_CXX_COMPILER})
+      set(std c++17)
+      set(suffix cxx)
+    endif()
+    add_test(NAME header_${stem}_as_${suffix}
+      COMMAND ${CMAKE_COMMAND} -DCOMPILER=${compiler} -DLANG=${lang}
+        -DSTD=${std} -DHEADER=${PROJECT_SOURCE_DIR}/include/${header}
+        -P ${PROJECT_SOURCE_DIR}/cmake/check_header.cmake)
+  endforeach()
+endforeach()
+
+# The check must refuse a header that only C++ accepts: C++'s built-in
+# static_assert without C's <assert.h>.
+set(cxx_only_header ${CMAKE_BINARY_DIR}/header_check/cxx_only.h)
+file(WRITE ${cxx_only_header}
+  "/* Compiles as C++ only: C needs <assert.h> for static_assert. */\n"
+  "struct sOne { char c; };\n"
+  "static_assert(sizeof(struct sOne) == 1, \"one byte\");\n")
+add_test(NAME header_check_accepts_cxx_only_as_cxx
+  COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_CXX_COMPILER} -DLANG=c++
+    -DSTD=c++17 -DHEADER=${cxx_only_header}
+    -P ${PROJECT_SOURCE_DIR}/cmake/check_header.cmake)
+add_test(NAME header_check_rejects_cxx_only_as_c
+  COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_C_COMPILER} -DLANG=c
+    -DSTD=c17 -DHEADER=${cxx_only_header}
+    -P ${PROJECT_SOURCE_DIR}/cmake/check_header.cmake)
+set_tests_properties(header_check_rejects_cxx_only_as_c PROPERTIES
+  PASS_REGULAR_EXPRESSION "refused cxx_only\\.h as C \\(c17\\)")
+
+# ---- one version everywhere ----
+# The module's texts, the user text and (on Windows) the version resource
+# agree with project(VERSION) and BRIVANTO_VERSION_TEXT.
+if(WIN32)
+  set(version_resource ON)
+else()
+  set(version_resource OFF)
+endif()
+add_test(NAME version_agrees
+  COMMAND ${CMAKE_COMMAND}
+    -DVERSION=${PROJECT_VERSION}
+    -DVERSION_TEXT=${BRIVANTO_VERSION_TEXT}
+    -DHOST=$<TARGET_FILE:brivanto-host>
+    -DMODULE=$<TARGET_FILE:brivanto>
+    -DPLAN=${PROJECT_SOURCE_DIR}/samples/worked_example.csv
+    -DWORK=${CMAKE_BINARY_DIR}/version_check
+    -DTEXT=${PROJECT_SOURCE_DIR}/packaging/brivanto.txt
+    "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+    -DRESOURCE=${version_resource}
+    -P ${PROJECT_SOURCE_DIR}/cmake/check_version.cmake)
+set_tests_properties(version_agrees PROPERTIES
+  PASS_REGULAR_EXPRESSION "everywhere it is named"
+  FAIL_REGULAR_EXPRESSION "check failed")
+
+# The same check must refuse the built module, its user text and its
+# version resource when held against another version.
+set(version_reject_re "ModuleSpec description is 'Tolvane v${BRIVANTO_VERSION_TEXT}'.*"
+  "the closing line names v${BRIVANTO_VERSION_TEXT},.*"
+  "does not name 9\\.99b1.*does not name 9\\.99\\.0\\.1")
+if(WIN32)
+  list(APPEND version_reject_re ".*fixed file version bytes.*"
+    "fixed product version bytes.*version resource FileDescription is.*"
+    "version resource FileVersion is.*version resource ProductVersion is")
+endif()
+string(REPLACE ";" "" version_reject_re "${version_reject_re}")
+add_test(NAME version_check_rejects_other_version
+  COMMAND ${CMAKE_COMMAND}
+    -DVERSION=9.99.0.1
+    -DVERSION_TEXT=9.99b1
+    -DHOST=$<TARGET_FILE:brivanto-host>
+    -DMODULE=$<TARGET_FILE:brivanto>
+    -DPLAN=${PROJECT_SOURCE_DIR}/samples/worked_example.csv
+    -DWORK=${CMAKE_BINARY_DIR}/version_check_other
+    -DTEXT=${PROJECT_SOURCE_DIR}/packaging/brivanto.txt
+    "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+    -DRESOURCE=${version_resource}
+    -P ${PROJECT_SOURCE_DIR}/cmake/check_version.cmake)
+set_tests_properties(version_check_rejects_other_version PROPERTIES
+  PASS_REGULAR_EXPRESSION "version check failed:.*${version_reject_re}")
+
+# ---- 32-bit Windows: two clean builds give the same users' zip ----
+if(WIN32)
+  add_test(NAME win32_zip_reproducible
+    COMMAND ${CMAKE_COMMAND}
+      -DSOURCE=${PROJECT_SOURCE_DIR}
+      -DWORK=${CMAKE_BINARY_DIR}/package_reproducible
+      -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}
+      -DBUILD_TYPE=${CMAKE_BUILD_TYPE}
+      "-DGENERATOR=${CMAKE_GENERATOR}"
+      -DPACKAGE_NAME=${BRIVANTO_PACKAGE_NAME}
+      -P ${PROJECT_SOURCE_DIR}/cmake/check_package_reproducible.cmake)
+  set_tests_properties(win32_zip_reproducible PROPERTIES TIMEOUT 900)
+endif()

@@ -1,0 +1,48 @@
+#!/bin/sh
+# Makes sure the native test hosts can be built and run: the Free Pascal
+# compiler (fpc, for the Pascal test host) and the de_DE.UTF-8 locale (for
+# the tests that run the module under a host's German locale). Missing
+# packages are installed with apt-get and a missing locale is generated
+# with localedef when running as root; otherwise the script names what to
+# do and fails.
+#
+# Usage: sh cmake/host-tools.sh
+set -u
+
+packages="fp-compiler locales"
+locale_name=de_DE.UTF-8
+
+# Succeeds when the de_DE.UTF-8 locale is installed (locale -a spells it
+# de_DE.utf8).
+has_locale() {
+    locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\{0,1\}8'
+}
+
+# Generates the locale from the locales package's sources, as root.
+make_locale() {
+    has_locale && return 0
+    [ -f /usr/share/i18n/locales/de_DE ] || return 0
+    echo "generating the $locale_name locale" >&2
+    localedef -i de_DE -f UTF-8 "$locale_name" ||
+        echo "could not generate $locale_name" >&2
+}
+
+# Prints what is missing, one item a line; prints nothing when all is there.
+missing() {
+    command -v fpc >/dev/null 2>&1 || echo "fpc"
+    [ -f /usr/share/i18n/locales/de_DE ] || echo "/usr/share/i18n/locales/de_DE"
+    has_locale || echo "$locale_name locale"
+}
+
+# The locale alone needs no packages: generate it first when possible.
+if [ "$(id -u)" = 0 ] && command -v localedef >/dev/null 2>&1; then
+    make_locale
+fi
+if [ "$(id -u)" != 0 ] && ! has_locale; then
+    echo "the $locale_name locale is missing; as root, install the package" >&2
+    echo "locales if need be and generate the locale:" >&2
+    echo "    localedef -i de_DE -f UTF-8 $locale_name" >&2
+fi
+
+. "$(dirname "$0")/ensure-packages.sh"
+ensure_packages "Native test hosts" "$packages" "" "--no-install-recommends" make_locale
