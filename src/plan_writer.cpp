@@ -8,6 +8,7 @@
 ** Every record and buffer lives on the writer's own stack.
 */
 #include <math.h>
+#include <stdarg.h>
 #include <string.h>
 
 #include "brivanto_int.h"
@@ -25,67 +26,6 @@ int32_t TruncToInt32(double dValue) {
   return (int32_t)dValue;
 }
 
-void DeciToMin(double dCurValue, int isLat, char *sCurValue) {
-  char sHemi[4];
-  char sMinutes[REAL_TEXT_SIZE];
-  if (dCurValue < 0) {
-    snprintf(sHemi, sizeof(sHemi), "%s", isLat ? "S" : "W");
-    dCurValue = dCurValue * -1.0;
-  } else {
-    snprintf(sHemi, sizeof(sHemi), "%s", isLat ? "N" : "E");
-    /* Negative zero becomes zero, so its minutes are not written "-0.00". */
-    dCurValue = dCurValue + 0.0;
-  }
-  int32_t iDeg = TruncToInt32(dCurValue);
-  /* Every step's result is stored as a double, so that x87 arithmetic
-  ** (53-bit precision, set by ExportPlan) rounds exactly as SSE's. */
-  volatile double dNewValue = 100.0 * (dCurValue - iDeg);
-  volatile double dSixtyFold = 60.0 * dNewValue;
-  dNewValue = dSixtyFold / 100.0;
-  /* "%s%d* %0.2f'", the minutes' "%0.2f" made by MinutesText, which
-  ** neither the locale nor the rounding mode can change. */
-  MinutesText(dNewValue, sMinutes);
-  /* Minutes of values far out of range are long; the text is cut to the
-  ** buffer, as intended. */
-#if defined(__GNUC__) && !defined(__clang__)
-#  pragma GCC diagnostic push
-#  pragma GCC diagnostic ignored "-Wformat-truncation"
-#endif
-  snprintf(sCurValue, POSITION_TEXT_SIZE, "%s%d* %s'", sHemi, (int)iDeg,
-           sMinutes);
-#if defined(__GNUC__) && !defined(__clang__)
-#  pragma GCC diagnostic pop
-#endif
-}
-
-/* Returns the type letter of an item kind, or NULL for a kind without one. */
-static const char *NavTypeLetter(int32_t navtype) {
-  switch (navtype) {
-    case ID_NDB:     return "N";
-    case ID_VOR:     return "V";
-    case ID_AIRPORT: return "A";
-    case ID_GPS:     return "I";
-    case ID_TOC:     return "I";
-    case ID_BOD:     return "I";
-    case ID_JROUTE:  return "JA";
-    case ID_VAWY:    return "VA";
-    case SID_VOR:    return "V";
-    case SID_NDB:    return "N";
-    case SID_FIX:    return "I";
-    case STAR_VOR:   return "V";
-    case STAR_NDB:   return "N";
-    case STAR_FIX:   return "I";
-    default:         return NULL;
-  }
-}
-
-/* Fetches plan item iIndex into *Rec, which is cleared first so that fields
-** the host leaves alone hold zeros rather than stack contents. */
-static void FetchItem(tPlanRec *Rec, int32_t iIndex) {
-  memset(Rec, 0, sizeof(*Rec));
-  PlanGetItem(Rec, iIndex);
-}
-
 /* Room for the longest waypoint line, line end included, as PrintWayPoints
 ** bounds its parts: the comment prefix (3), "waypoint." (9), an
 ** 11-character number, "=", the Id (6), the type letters (15), two position
@@ -99,6 +39,12 @@ static void FetchItem(tPlanRec *Rec, int32_t iIndex) {
 static char *PutText(char *z, const char *zSrc, int nMax) {
   for (int i = 0; i < nMax && zSrc[i]; i++) *z++ = zSrc[i];
   return z;
+}
+
+/* Copies the text zSrc into the nSize-byte buffer sBuf, cut to fit, with
+** its NUL. */
+static void SetText(char *sBuf, int nSize, const char *zSrc) {
+  PutText(sBuf, zSrc, nSize - 1)[0] = 0;
 }
 
 /* Writes iValue as "%d" at z; returns the byte after it. */
@@ -136,6 +82,68 @@ static char *PutAltitude(char *z, double dAlt) {
   return z;
 }
 
+void DeciToMin(double dCurValue, int isLat, char *sCurValue) {
+  char sHemi[4];
+  char sMinutes[REAL_TEXT_SIZE];
+  sHemi[1] = 0;
+  if (dCurValue < 0) {
+    sHemi[0] = isLat ? 'S' : 'W';
+    dCurValue = dCurValue * -1.0;
+  } else {
+    sHemi[0] = isLat ? 'N' : 'E';
+    /* Negative zero becomes zero, so its minutes are not written "-0.00". */
+    dCurValue = dCurValue + 0.0;
+  }
+  int32_t iDeg = TruncToInt32(dCurValue);
+  /* Every step's result is stored as a double, so that x87 arithmetic
+  ** (53-bit precision, set by ExportPlan) rounds exactly as SSE's. */
+  volatile double dNewValue = 100.0 * (dCurValue - iDeg);
+  volatile double dSixtyFold = 60.0 * dNewValue;
+  dNewValue = dSixtyFold / 100.0;
+  /* "%s%d* %0.2f'", the minutes' "%0.2f" made by MinutesText, which
+  ** neither the locale nor the rounding mode can change. The letter, the
+  ** degrees and "* " take at most 14 bytes; the minutes of values far out
+  ** of range are long, and the text is cut to the buffer as snprintf
+  ** would cut it. */
+  char *z = sCurValue;
+  z = PutText(z, sHemi, 1);
+  z = PutInt(z, iDeg);
+  *z++ = '*';
+  *z++ = ' ';
+  MinutesText(dNewValue, sMinutes);
+  z = PutText(z, sMinutes, (int)(sCurValue + POSITION_TEXT_SIZE - 1 - z));
+  if (z < sCurValue + POSITION_TEXT_SIZE - 1) *z++ = '\'';
+  *z = 0;
+}
+
+/* Returns the type letter of an item kind, or NULL for a kind without one. */
+static const char *NavTypeLetter(int32_t navtype) {
+  switch (navtype) {
+    case ID_NDB:     return "N";
+    case ID_VOR:     return "V";
+    case ID_AIRPORT: return "A";
+    case ID_GPS:     return "I";
+    case ID_TOC:     return "I";
+    case ID_BOD:     return "I";
+    case ID_JROUTE:  return "JA";
+    case ID_VAWY:    return "VA";
+    case SID_VOR:    return "V";
+    case SID_NDB:    return "N";
+    case SID_FIX:    return "I";
+    case STAR_VOR:   return "V";
+    case STAR_NDB:   return "N";
+    case STAR_FIX:   return "I";
+    default:         return NULL;
+  }
+}
+
+/* Fetches plan item iIndex into *Rec, which is cleared first so that fields
+** the host leaves alone hold zeros rather than stack contents. */
+static void FetchItem(tPlanRec *Rec, int32_t iIndex) {
+  memset(Rec, 0, sizeof(*Rec));
+  PlanGetItem(Rec, iIndex);
+}
+
 void PrintWayPoints(FILE *OutFile) {
   tPlanRec Rec;
   char sLat[POSITION_TEXT_SIZE];
@@ -150,11 +158,11 @@ void PrintWayPoints(FILE *OutFile) {
     sComment[0] = 0;
     const char *zLetter = NavTypeLetter(Rec.navtype);
     if (zLetter) {
-      snprintf(sNavType, sizeof(sNavType), "%s", zLetter);
+      SetText(sNavType, (int)sizeof(sNavType), zLetter);
     } else {
-      snprintf(sNavType, sizeof(sNavType), "%s", "U");
+      SetText(sNavType, (int)sizeof(sNavType), "U");
       iIgnore++;
-      snprintf(sComment, sizeof(sComment), "%s", ";");
+      SetText(sComment, (int)sizeof(sComment), ";");
     }
     DeciToMin(Rec.lat, 1, sLat);
     DeciToMin(Rec.lon, 0, sLon);
@@ -179,6 +187,27 @@ void PrintWayPoints(FILE *OutFile) {
     *z++ = '\n';
     fwrite(sLine, 1, (size_t)(z - sLine), OutFile);
   }
+}
+
+/* Room for the longest section line, line end included: "departure_id=",
+** the Id (6), two position texts (127 each), a 14-character altitude field,
+** three ", " separators and the line end, with room to spare. */
+#define SECTION_LINE_SIZE 512
+
+#if defined(__GNUC__) && !defined(_WIN32)
+__attribute__((format(printf, 2, 3)))
+#endif
+/* Formats one line with zFormat into a buffer on the stack and writes it
+** to OutFile with one call (cut to the buffer, which no line fills). */
+static void PrintLine(FILE *OutFile, const char *zFormat, ...) {
+  char sLine[SECTION_LINE_SIZE];
+  va_list ap;
+  va_start(ap, zFormat);
+  int n = vsnprintf(sLine, sizeof(sLine), zFormat, ap);
+  va_end(ap);
+  if (n < 0) return;
+  if (n > (int)sizeof(sLine) - 1) n = (int)sizeof(sLine) - 1;
+  fwrite(sLine, 1, (size_t)n, OutFile);
 }
 
 void ProcessFlightPlan(FILE *OutFile) {
@@ -209,30 +238,35 @@ void ProcessFlightPlan(FILE *OutFile) {
     snprintf(sRouteType, sizeof(sRouteType), "%s", "3");
   }
 
-  fprintf(OutFile, "[flightplan]\n");
-  fprintf(OutFile, "title=%.*s to %.*s\n", PLAN_ID_WIDTH, DeptRec.Id,
-          PLAN_ID_WIDTH, DestRec.Id);
-  fprintf(OutFile, "description=%.*s, %.*s\n", PLAN_ID_WIDTH, DeptRec.Id,
-          PLAN_ID_WIDTH, DestRec.Id);
-  fprintf(OutFile, "type=%s\n", sFlightType);
-  fprintf(OutFile, "routetype=%s\n", sRouteType);
-  fprintf(OutFile, "cruising_altitude=%d\n", (int)TruncToInt32(dCruiseAlt));
+  PrintLine(OutFile, "%s", "[flightplan]\n");
+  PrintLine(OutFile, "title=%.*s to %.*s\n", PLAN_ID_WIDTH, DeptRec.Id,
+            PLAN_ID_WIDTH, DestRec.Id);
+  PrintLine(OutFile, "description=%.*s, %.*s\n", PLAN_ID_WIDTH,
+            DeptRec.Id, PLAN_ID_WIDTH, DestRec.Id);
+  PrintLine(OutFile, "type=%s\n", sFlightType);
+  PrintLine(OutFile, "routetype=%s\n", sRouteType);
+  PrintLine(OutFile, "cruising_altitude=%d\n",
+            (int)TruncToInt32(dCruiseAlt));
 
   DeciToMin(DeptRec.lat, 1, sLat);
   DeciToMin(DeptRec.lon, 0, sLon);
-  fprintf(OutFile, "departure_id=%.*s, %s, %s, %0+7d.00\n", PLAN_ID_WIDTH,
-          DeptRec.Id, sLat, sLon, (int)TruncToInt32(DeptRec.alt));
-  fprintf(OutFile, "departure_name=%.*s\n", PLAN_NAME_WIDTH, DeptRec.Name);
+  PrintLine(OutFile, "departure_id=%.*s, %s, %s, %0+7d.00\n",
+            PLAN_ID_WIDTH, DeptRec.Id, sLat, sLon,
+            (int)TruncToInt32(DeptRec.alt));
+  PrintLine(OutFile, "departure_name=%.*s\n", PLAN_NAME_WIDTH,
+            DeptRec.Name);
 
   DeciToMin(DestRec.lat, 1, sLat);
   DeciToMin(DestRec.lon, 0, sLon);
-  fprintf(OutFile, "destination_id=%.*s, %s, %s, %0+7d.00\n", PLAN_ID_WIDTH,
-          DestRec.Id, sLat, sLon, (int)TruncToInt32(DestRec.alt));
-  fprintf(OutFile, "destination_name=%.*s\n", PLAN_NAME_WIDTH, DestRec.Name);
-  fprintf(OutFile, "alternate_name=\n");
+  PrintLine(OutFile, "destination_id=%.*s, %s, %s, %0+7d.00\n",
+            PLAN_ID_WIDTH, DestRec.Id, sLat, sLon,
+            (int)TruncToInt32(DestRec.alt));
+  PrintLine(OutFile, "destination_name=%.*s\n", PLAN_NAME_WIDTH,
+            DestRec.Name);
+  PrintLine(OutFile, "%s", "alternate_name=\n");
 
   PrintWayPoints(OutFile);
 
-  fprintf(OutFile, ";created using ** %s ** %s\n", MODULE_BANNER,
-          MODULE_ATTRIBUTION);
+  PrintLine(OutFile, ";created using ** %s ** %s\n", MODULE_BANNER,
+            MODULE_ATTRIBUTION);
 }
