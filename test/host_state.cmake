@@ -46,6 +46,21 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${want_file} ${OUT}
 if(NOT same EQUAL 0)
   file(READ ${OUT} got)
   file(READ ${want_file} want)
-  message(FATAL_ERROR "${OUT} (${STATES}) differs from ${want_file}\n"
+  file(SIZE ${OUT} got_size)
+  file(SIZE ${want_file} want_size)
+  string(FIND "${got}" "\r\n" got_crlf)
+  string(FIND "${want}" "\r\n" want_crlf)
+  if(got_crlf EQUAL -1)
+    set(got_ends "LF")
+  else()
+    set(got_ends "CR LF")
+  endif()
+  if(want_crlf EQUAL -1)
+    set(want_ends "LF")
+  else()
+    set(want_ends "CR LF")
+  endif()
+  message(FATAL_ERROR "${OUT} (${STATES}; ${got_size} bytes, ${got_ends}) "
+    "differs from ${want_file} (${want_size} bytes, ${want_ends})\n"
     "---- got ----\n${got}---- want ----\n${want}")
 endif()
