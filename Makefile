@@ -38,6 +38,16 @@ bench: build-linux
 bench-ir: build-linux
 	bench/callgrind_ir.sh $(LINUX_BIN)/brivanto-bench $(BENCH_IR_SIZES)
 
+# The module's numbers against glibc's printf over NUMBERS_COUNT random
+# doubles (about 3 minutes at 6 threads); never part of the quick suites.
+NUMBERS_COUNT ?= 100000000
+NUMBERS_SEED ?= 1
+NUMBERS_THREADS ?= 6
+
+.PHONY: test-numbers
+test-numbers: build-linux
+	$(LINUX_BIN)/brivanto_numcheck $(NUMBERS_COUNT) $(NUMBERS_SEED) $(NUMBERS_THREADS)
+
 # ---- Windows: brivanto.dll cross-built with MinGW-w64, tested under Wine ----
 #   make test-windows   build the windows preset and run its tests under Wine
 #   make package        dist/brivanto-0.32b6-win32.zip (brivanto.dll + text)

@@ -22,10 +22,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# SSE2 doubles so that arithmetic rounds as on x86-64 Linux; the MinGW
-# printf family so that "%f"/"%d" formatting matches glibc's.
-set(CMAKE_C_FLAGS_INIT   "-msse2 -mfpmath=sse -D__USE_MINGW_ANSI_STDIO=1")
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -D__USE_MINGW_ANSI_STDIO=1")
+# The plain i686 baseline (Pentium Pro on): x87 arithmetic and no SSE
+# instruction from the compiler, so the DLL runs on every processor the
+# host does. x87 doubles round as SSE's because ExportPlan sets 53-bit
+# precision and the module stores every step as a double. The host calls
+# with a stack aligned to 4 bytes only, so the code assumes no more. The
+# MinGW printf family, which terminates truncated snprintf text (reals
+# are formatted by the module itself).
+set(BRIVANTO_MINGW_CPU_FLAGS "-march=i686 -mtune=generic -mfpmath=387 -mno-sse -mincoming-stack-boundary=2")
+set(CMAKE_C_FLAGS_INIT   "${BRIVANTO_MINGW_CPU_FLAGS} -D__USE_MINGW_ANSI_STDIO=1")
+set(CMAKE_CXX_FLAGS_INIT "${BRIVANTO_MINGW_CPU_FLAGS} -D__USE_MINGW_ANSI_STDIO=1")
 
 # Everything static except the system DLLs, so nothing needs libgcc,
 # libstdc++ or winpthread DLLs beside it; no time stamp in the images.

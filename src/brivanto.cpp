@@ -5,8 +5,20 @@
 ** file filter and default file name, and ExportPlan to write its current
 ** plan to a file. Exports are listed in brivanto.def (Windows) and
 ** brivanto.map (elsewhere); nothing else of the module is visible.
+**
+** ExportPlan runs inside the host's process and inherits its floating-point
+** state: Delphi and Free Pascal programs unmask the invalid, zero-divide
+** and overflow exceptions, and a host may change the rounding mode or the
+** x87 precision. ExportPlan saves that state, writes the file in the
+** default one (every exception masked, round to nearest, 53-bit x87
+** precision on 32-bit x86) and puts the caller's back, flags included,
+** before it returns.
 */
+#include <stddef.h>
 #include <string.h>
+#if !defined(__i386__) && !defined(__x86_64__)
+#  include <fenv.h>
+#endif
 
 #include "brivanto_int.h"
 
@@ -28,6 +40,140 @@ static_assert(sizeof(MODULE_FILTER) <= sizeof(((tModspec *)0)->Filter),
               "filter fits Filter");
 static_assert(sizeof(MODULE_FNAME) <= sizeof(((tModspec *)0)->Fname),
               "default name fits Fname with its terminator");
+
+/* Open mode of the plan file: text mode, and on Windows explicitly so, as
+** a host may have set the runtime's default mode (_fmode) to binary. */
+#if defined(_WIN32)
+#  define PLAN_OPEN_MODE "wt"
+#else
+#  define PLAN_OPEN_MODE "w"
+#endif
+
+#if defined(__i386__) || defined(__x86_64__)
+/* x87 control word of the module's arithmetic: every exception masked,
+** round to nearest, 53-bit precision on 32-bit x86 (so that x87 doubles
+** round as SSE's), the ABI's 64-bit precision on x86-64 (SSE does the
+** arithmetic there). */
+#  if defined(__i386__)
+#    define MODULE_X87_CW 0x027F
+#  else
+#    define MODULE_X87_CW 0x037F
+#  endif
+/* MXCSR of the module's arithmetic: every exception masked, round to
+** nearest, no flush to zero. */
+#  define MODULE_MXCSR 0x1F80u
+
+/* The x87 environment as fnstenv stores it in 32-bit protected mode
+** (control, status and tag words, last instruction and operand). */
+#pragma pack(push, 1)
+typedef struct tX87Env {
+  uint8_t aBytes[28]; /* the environment, in fnstenv's layout */
+} tX87Env;
+#pragma pack(pop)
+static_assert(sizeof(tX87Env) == 28, "fnstenv stores 28 bytes");
+
+/* The caller's floating-point state, kept by ExportPlan for its return. */
+#pragma pack(push, 1)
+typedef struct tFpuSave {
+  tX87Env X87;      /* x87 control, status and tag words and pointers */
+  uint32_t iMxcsr;  /* SSE control and status, valid when isMxcsr */
+  int32_t isMxcsr;  /* nonzero when the processor has an MXCSR */
+} tFpuSave;
+#pragma pack(pop)
+static_assert(sizeof(tFpuSave) == 36, "tFpuSave is packed");
+static_assert(offsetof(tFpuSave, iMxcsr) == 28, "MXCSR follows the x87 part");
+
+/* Returns nonzero when the processor has SSE and so an MXCSR register. */
+static int32_t HasMxcsr(void) {
+#  if defined(__x86_64__)
+  return 1;
+#  else
+  /* CPUID exists when the ID flag (bit 21 of EFLAGS) can be changed. */
+  uint32_t iBefore, iAfter;
+  __asm__ __volatile__(
+      "pushfl\n\t"
+      "popl %0\n\t"
+      "movl %0, %1\n\t"
+      "xorl $0x200000, %1\n\t"
+      "pushl %1\n\t"
+      "popfl\n\t"
+      "pushfl\n\t"
+      "popl %1\n\t"
+      "pushl %0\n\t"
+      "popfl"
+      : "=&r"(iBefore), "=&r"(iAfter)
+      :
+      : "cc");
+  if (((iBefore ^ iAfter) & 0x200000u) == 0) return 0;
+  uint32_t iMax, iB, iC, iD;
+  __asm__ __volatile__("cpuid"
+                       : "=a"(iMax), "=b"(iB), "=c"(iC), "=d"(iD)
+                       : "a"(0u));
+  if (iMax < 1) return 0;
+  uint32_t iA;
+  __asm__ __volatile__("cpuid"
+                       : "=a"(iA), "=b"(iB), "=c"(iC), "=d"(iD)
+                       : "a"(1u));
+  /* CPUID leaf 1: EDX bit 25 is SSE. */
+  return (iD >> 25) & 1u;
+#  endif
+}
+
+/* Saves the caller's floating-point state in *pSave and sets the module's:
+** flags cleared, every exception masked, round to nearest. */
+static void FpuEnter(tFpuSave *pSave) {
+  uint16_t iCw = MODULE_X87_CW;
+  /* fnstenv also masks every x87 exception; fnclex clears the flags, so
+  ** no exception the caller left pending can fire here. */
+  __asm__ __volatile__("fnstenv %0" : "=m"(pSave->X87));
+  __asm__ __volatile__("fnclex");
+  __asm__ __volatile__("fldcw %0" : : "m"(iCw));
+  pSave->isMxcsr = HasMxcsr();
+  pSave->iMxcsr = 0;
+  if (pSave->isMxcsr) {
+    uint32_t iMxcsr = MODULE_MXCSR;
+    __asm__ __volatile__("stmxcsr %0" : "=m"(pSave->iMxcsr));
+    __asm__ __volatile__("ldmxcsr %0" : : "m"(iMxcsr));
+  }
+}
+
+/* Puts back the floating-point state saved in *pSave: control words,
+** flags and the rest of the x87 environment as the caller had them. */
+static void FpuLeave(const tFpuSave *pSave) {
+  if (pSave->isMxcsr) {
+    __asm__ __volatile__("ldmxcsr %0" : : "m"(pSave->iMxcsr));
+  }
+  __asm__ __volatile__("fldenv %0" : : "m"(pSave->X87));
+}
+#else
+/* The caller's floating-point environment, kept by ExportPlan. */
+typedef struct tFpuSave {
+  fenv_t Env; /* the environment as fegetenv saw it */
+} tFpuSave;
+
+/* Saves the caller's floating-point environment in *pSave and sets the
+** default one. */
+static void FpuEnter(tFpuSave *pSave) {
+  fegetenv(&pSave->Env);
+  fesetenv(FE_DFL_ENV);
+}
+
+/* Puts back the environment saved in *pSave. */
+static void FpuLeave(const tFpuSave *pSave) { fesetenv(&pSave->Env); }
+#endif
+
+/* Writes the plan file Filename; returns 1 when it was written and closed,
+** 0 otherwise. */
+static int32_t WritePlanFile(const char *Filename) {
+  /* An empty plan has no departure or destination: refuse it before the
+  ** file is created or truncated. */
+  if (PlanGetCount() <= 0) return 0;
+  FILE *OutFile = fopen(Filename, PLAN_OPEN_MODE);
+  if (!OutFile) return 0;
+  ProcessFlightPlan(OutFile);
+  if (fclose(OutFile) == EOF) return 0;
+  return 1;
+}
 
 int32_t BRIVANTO_CALL LibMain(void *hDLLInst, uint32_t fdwReason,
                               void *lpvReserved) {
@@ -51,14 +197,11 @@ BRIVANTO_EXPORT void BRIVANTO_CALL ModuleSpec(tModspec *ModSpec) {
 
 BRIVANTO_EXPORT int32_t BRIVANTO_CALL ExportPlan(const char *Filename) {
   if (!Filename) return 0;
-  /* An empty plan has no departure or destination: refuse it before the
-  ** file is created or truncated. */
-  if (PlanGetCount() <= 0) return 0;
-  FILE *OutFile = fopen(Filename, "w");
-  if (!OutFile) return 0;
-  ProcessFlightPlan(OutFile);
-  if (fclose(OutFile) == EOF) return 0;
-  return 1;
+  tFpuSave Saved;
+  FpuEnter(&Saved);
+  int32_t iResult = WritePlanFile(Filename);
+  FpuLeave(&Saved);
+  return iResult;
 }
 
 }  /* extern "C" */

@@ -42,6 +42,24 @@ void DeciToMin(double dCurValue, int isLat, char *sCurValue);
 ** NaN taken as 0. */
 int32_t TruncToInt32(double dValue);
 
+/* Size of the buffers handed to RealText and MinutesText: room for any
+** double with up to nine decimals (DBL_MAX has 309 integer digits). */
+#define REAL_TEXT_SIZE 336
+
+/* Writes dValue into the REAL_TEXT_SIZE-byte buffer sText exactly as
+** "%.*f" with nDecimals (0 to 9) writes it in the C locale in the default
+** rounding mode: the exact value rounded half to even, "-" for a set sign
+** bit, "nan", "-nan", "inf" or "-inf" for values that are not finite. */
+void RealText(double dValue, int32_t nDecimals, char *sText);
+
+/* RealText for the double whose bit pattern is iBits. */
+void RealBitsText(uint64_t iBits, int32_t nDecimals, char *sText);
+
+/* Writes dMinutes into the REAL_TEXT_SIZE-byte buffer sText as "%0.2f"
+** writes it in the C locale: a short integer way for 0 <= dMinutes < 64,
+** RealText for anything else. */
+void MinutesText(double dMinutes, char *sText);
+
 /* Writes every field of *Rec to OutFile, one key=value line each. */
 void DebugPlanRecord(FILE *OutFile, const tPlanRec *Rec);
 

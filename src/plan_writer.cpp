@@ -27,6 +27,7 @@ int32_t TruncToInt32(double dValue) {
 
 void DeciToMin(double dCurValue, int isLat, char *sCurValue) {
   char sHemi[4];
+  char sMinutes[REAL_TEXT_SIZE];
   if (dCurValue < 0) {
     snprintf(sHemi, sizeof(sHemi), "%s", isLat ? "S" : "W");
     dCurValue = dCurValue * -1.0;
@@ -36,10 +37,25 @@ void DeciToMin(double dCurValue, int isLat, char *sCurValue) {
     dCurValue = dCurValue + 0.0;
   }
   int32_t iDeg = TruncToInt32(dCurValue);
-  double dNewValue = 100.0 * (dCurValue - iDeg);
-  dNewValue = 60.0 * dNewValue / 100.0;
-  snprintf(sCurValue, POSITION_TEXT_SIZE, "%s%d* %0.2f'", sHemi, (int)iDeg,
-           dNewValue);
+  /* Every step's result is stored as a double, so that x87 arithmetic
+  ** (53-bit precision, set by ExportPlan) rounds exactly as SSE's. */
+  volatile double dNewValue = 100.0 * (dCurValue - iDeg);
+  volatile double dSixtyFold = 60.0 * dNewValue;
+  dNewValue = dSixtyFold / 100.0;
+  /* "%s%d* %0.2f'", the minutes' "%0.2f" made by MinutesText, which
+  ** neither the locale nor the rounding mode can change. */
+  MinutesText(dNewValue, sMinutes);
+  /* Minutes of values far out of range are long; the text is cut to the
+  ** buffer, as intended. */
+#if defined(__GNUC__) && !defined(__clang__)
+#  pragma GCC diagnostic push
+#  pragma GCC diagnostic ignored "-Wformat-truncation"
+#endif
+  snprintf(sCurValue, POSITION_TEXT_SIZE, "%s%d* %s'", sHemi, (int)iDeg,
+           sMinutes);
+#if defined(__GNUC__) && !defined(__clang__)
+#  pragma GCC diagnostic pop
+#endif
 }
 
 /* Returns the type letter of an item kind, or NULL for a kind without one. */
