@@ -66,3 +66,30 @@ add_test(NAME win32_zip_contents
     -DWORK=${CMAKE_BINARY_DIR}/package_test
     -DPACKAGER=${PROJECT_SOURCE_DIR}/cmake/make_package.cmake
     -P ${PROJECT_SOURCE_DIR}/cmake/check_package.cmake)
+
+# ---- brivanto.dll runs on the plain i686 baseline (no SSE) ----
+# Three MXCSR accesses remain: save and set on entry, restore on return,
+# all behind the CPUID test for SSE.
+set(sse_check ${CMAKE_COMMAND} -DOBJDUMP=${BRIVANTO_OBJDUMP} -DMXCSR_MAX=3)
+add_test(NAME dll_i686_baseline
+  COMMAND ${sse_check} -DIMAGE=$<TARGET_FILE:brivanto>
+    -P ${PROJECT_SOURCE_DIR}/cmake/check_no_sse.cmake)
+set_tests_properties(dll_i686_baseline PROPERTIES
+  PASS_REGULAR_EXPRESSION "i686 baseline OK"
+  FAIL_REGULAR_EXPRESSION "failed")
+# The check refuses an SSE2-built DLL, and MXCSR accesses beyond the count.
+add_library(sse_probe SHARED EXCLUDE_FROM_ALL sse_probe.cpp)
+target_compile_options(sse_probe PRIVATE -msse2 -mfpmath=sse)
+set_target_properties(sse_probe PROPERTIES PREFIX "")
+add_dependencies(brivanto_tests sse_probe)
+add_test(NAME i686_check_rejects_sse2_image
+  COMMAND ${sse_check} -DIMAGE=$<TARGET_FILE:sse_probe>
+    -P ${PROJECT_SOURCE_DIR}/cmake/check_no_sse.cmake)
+set_tests_properties(i686_check_rejects_sse2_image PROPERTIES
+  PASS_REGULAR_EXPRESSION "baseline check failed.*use an MMX/SSE/AVX register.*xmm")
+add_test(NAME i686_check_rejects_extra_mxcsr
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${BRIVANTO_OBJDUMP} -DMXCSR_MAX=2
+    -DIMAGE=$<TARGET_FILE:brivanto>
+    -P ${PROJECT_SOURCE_DIR}/cmake/check_no_sse.cmake)
+set_tests_properties(i686_check_rejects_extra_mxcsr PROPERTIES
+  PASS_REGULAR_EXPRESSION "baseline check failed.*3 MXCSR accesses, more than the 2")

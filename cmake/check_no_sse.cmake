@@ -1,0 +1,69 @@
+# Checks that a PE image holds no instruction beyond the plain i686
+# baseline (Pentium Pro) by reading "objdump -d". Run with cmake -P:
+#
+#   cmake -DOBJDUMP=i686-w64-mingw32-objdump -DIMAGE=brivanto.dll
+#         -DMXCSR_MAX=3 -P check_no_sse.cmake
+#
+# Fails on any operand in an MMX, SSE or AVX register (%mm, %xmm, %ymm,
+# %zmm), on SSE and later instructions that name no such register
+# (prefetches, fences, non-temporal stores, fxsave/fxrstor, popcnt, lzcnt,
+# movbe, crc32, xsave, ...), and on more than MXCSR_MAX ldmxcsr/stmxcsr:
+# the module reads and writes MXCSR only where CPUID has reported SSE, and
+# the count pins those accesses. tzcnt is allowed: gcc emits it as
+# "rep bsf" for inputs that are never zero, which every x86 runs as bsf.
+
+cmake_minimum_required(VERSION 3.20)
+
+foreach(var OBJDUMP IMAGE MXCSR_MAX)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "check_no_sse: -D${var}=... is required")
+  endif()
+endforeach()
+if(NOT EXISTS "${IMAGE}")
+  message(FATAL_ERROR "check_no_sse: no such image: ${IMAGE}")
+endif()
+
+execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${IMAGE}"
+                OUTPUT_VARIABLE dump RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "check_no_sse: ${OBJDUMP} -d failed (${rc}): ${err}")
+endif()
+# Square brackets and semicolons would split list elements.
+string(REPLACE "[" "<" dump "${dump}")
+string(REPLACE "]" ">" dump "${dump}")
+string(REPLACE ";" "," dump "${dump}")
+
+set(problems "")
+
+string(REGEX MATCHALL "[^\n]*%[xyz]?mm[0-9][^\n]*" reg_lines "${dump}")
+list(LENGTH reg_lines reg_count)
+if(reg_count GREATER 0)
+  list(SUBLIST reg_lines 0 5 shown)
+  list(JOIN shown "\n    " shown_text)
+  list(APPEND problems
+    "${reg_count} instructions use an MMX/SSE/AVX register, e.g.\n    ${shown_text}")
+endif()
+
+set(later_re "prefetch[a-z0-9]*|sfence|lfence|mfence|movnti|movntq|maskmovq|clflush[a-z]*|fxsave|fxrstor|emms|femms|popcnt|lzcnt|crc32[a-z]*|movbe|cmpxchg16b|rdrand|rdseed|xgetbv|xsave[a-z]*|xrstor[a-z]*")
+string(REGEX MATCHALL "[^\n]*\t(${later_re})[ \t\n][^\n]*" later_lines "${dump}\n")
+list(LENGTH later_lines later_count)
+if(later_count GREATER 0)
+  list(SUBLIST later_lines 0 5 shown)
+  list(JOIN shown "\n    " shown_text)
+  list(APPEND problems
+    "${later_count} SSE or later instructions, e.g.\n    ${shown_text}")
+endif()
+
+string(REGEX MATCHALL "\t(ld|st)mxcsr " mxcsr_hits "${dump}")
+list(LENGTH mxcsr_hits mxcsr_count)
+if(mxcsr_count GREATER MXCSR_MAX)
+  list(APPEND problems
+    "${mxcsr_count} MXCSR accesses, more than the ${MXCSR_MAX} guarded ones")
+endif()
+
+message(STATUS "${IMAGE}: ${mxcsr_count} MXCSR accesses (at most ${MXCSR_MAX})")
+if(problems)
+  list(JOIN problems "\n  " problem_text)
+  message(FATAL_ERROR "i686 baseline check failed for ${IMAGE}:\n  ${problem_text}")
+endif()
+message(STATUS "i686 baseline OK")
