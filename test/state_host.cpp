@@ -99,6 +99,10 @@ typedef struct tFpRegs {
   uint32_t mxcsr;   /* MXCSR: SSE control bits and flags */
 } tFpRegs;
 
+/* 1 when the processor has SSE2 (always on x86-64): MXCSR and the SSE
+** arithmetic are checked only then. */
+static int gHasSse2 = 0;
+
 /* What the host is doing, for the message of a trap. */
 static const char *volatile gzPhase = "setting up";
 
@@ -111,10 +115,10 @@ static volatile double gdOut;
 /* Reads the x87 control and status words and MXCSR into *pRegs. */
 static void ReadFpRegs(tFpRegs *pRegs) {
   uint16_t cw, sw;
-  uint32_t mx;
+  uint32_t mx = 0;
   __asm__ __volatile__("fnstcw %0" : "=m"(cw));
   __asm__ __volatile__("fnstsw %0" : "=m"(sw));
-  __asm__ __volatile__("stmxcsr %0" : "=m"(mx));
+  if (gHasSse2) __asm__ __volatile__("stmxcsr %0" : "=m"(mx));
   pRegs->x87Cw = cw;
   pRegs->x87Sw = (uint16_t)(sw & X87_SW_FLAGS);
   pRegs->mxcsr = mx;
@@ -124,7 +128,7 @@ static void ReadFpRegs(tFpRegs *pRegs) {
 static void LoadFpControl(uint16_t cw, uint32_t mx) {
   __asm__ __volatile__("fnclex\n\tfldcw %0" : : "m"(cw));
   mx &= ~(uint32_t)0x3f;
-  __asm__ __volatile__("ldmxcsr %0" : : "m"(mx));
+  if (gHasSse2) __asm__ __volatile__("ldmxcsr %0" : : "m"(mx));
 }
 
 /* Raises the inexact flag on x87 and SSE without any arithmetic; it is
@@ -136,15 +140,32 @@ static void RaiseInexactFlag(void) {
   __asm__ __volatile__("fnstenv %0" : "=m"(aEnv));
   aEnv[1] |= FLAG_INEXACT;
   __asm__ __volatile__("fldenv %0" : : "m"(aEnv));
+  if (!gHasSse2) return;
   uint32_t mx;
   __asm__ __volatile__("stmxcsr %0" : "=m"(mx));
   mx |= FLAG_INEXACT;
   __asm__ __volatile__("ldmxcsr %0" : : "m"(mx));
 }
 
-/* Runs 0.1 * 3 + 1 on the x87 (waiting for its result) and on SSE2, as a
-** host's next ordinary arithmetic would; a pending or unmasked exception
-** left by the module traps here. */
+/* Runs 0.1 * 3 + 1 on SSE2 (the host itself may be built for plain i686,
+** so only this function is compiled for SSE2). */
+#if defined(__i386__)
+__attribute__((target("sse2")))
+#endif
+static double SseArithmetic(double a, double b, double c) {
+  double r;
+  __asm__ __volatile__(
+      "movsd %1, %%xmm0\n\tmulsd %2, %%xmm0\n\taddsd %3, %%xmm0\n\t"
+      "movsd %%xmm0, %0"
+      : "=m"(r)
+      : "m"(a), "m"(b), "m"(c)
+      : "xmm0");
+  return r;
+}
+
+/* Runs 0.1 * 3 + 1 on the x87 (waiting for its result) and on SSE2 where
+** present, as a host's next ordinary arithmetic would; a pending or
+** unmasked exception left by the module traps here. */
 static void RunArithmetic(const char *zAfter) {
   static char sPhase[96];
   snprintf(sPhase, sizeof(sPhase), "x87 arithmetic after %s", zAfter);
@@ -154,14 +175,10 @@ static void RunArithmetic(const char *zAfter) {
                        : "=m"(r)
                        : "m"(a), "m"(b), "m"(c));
   gdOut = r;
-  snprintf(sPhase, sizeof(sPhase), "SSE arithmetic after %s", zAfter);
-  __asm__ __volatile__(
-      "movsd %1, %%xmm0\n\tmulsd %2, %%xmm0\n\taddsd %3, %%xmm0\n\t"
-      "movsd %%xmm0, %0"
-      : "=m"(r)
-      : "m"(a), "m"(b), "m"(c)
-      : "xmm0");
-  gdOut = r;
+  if (gHasSse2) {
+    snprintf(sPhase, sizeof(sPhase), "SSE arithmetic after %s", zAfter);
+    gdOut = SseArithmetic(a, b, c);
+  }
   gzPhase = "checking";
 }
 
@@ -500,7 +517,8 @@ static int EnterState(const tHostState *pState, const char *zProbe) {
     tFpRegs Regs;
     ReadFpRegs(&Regs);
     /* Bit 6 of the x87 control word is reserved and reads as 1. */
-    if ((Regs.x87Cw & ~0x40) != PASCAL_X87_CW || Regs.mxcsr != PASCAL_MXCSR) {
+    if ((Regs.x87Cw & ~0x40) != PASCAL_X87_CW ||
+        (gHasSse2 && Regs.mxcsr != PASCAL_MXCSR)) {
       fprintf(stderr, "unmasked: control words 0x%04x/0x%04x did not stick\n",
               Regs.x87Cw, (unsigned)Regs.mxcsr);
       return 2;
@@ -514,7 +532,7 @@ static int EnterState(const tHostState *pState, const char *zProbe) {
     tFpRegs Regs;
     ReadFpRegs(&Regs);
     /* The same two-bit mode in the x87 control word and in MXCSR. */
-    if (((Regs.x87Cw >> 10) & 3) != ((Regs.mxcsr >> 13) & 3) ||
+    if ((gHasSse2 && ((Regs.x87Cw >> 10) & 3) != ((Regs.mxcsr >> 13) & 3)) ||
         ((Regs.x87Cw >> 10) & 3) == 0) {
       fprintf(stderr, "rounding mode: x87 0x%04x and MXCSR 0x%04x disagree\n",
               Regs.x87Cw, (unsigned)Regs.mxcsr);
@@ -666,6 +684,12 @@ int main(int argc, char **argv) {
   remove(zOut);
   char sProbe[1024];
   snprintf(sProbe, sizeof(sProbe), "%s.probe", zOut);
+#if defined(__i386__)
+  __builtin_cpu_init();
+  gHasSse2 = __builtin_cpu_supports("sse2") ? 1 : 0;
+#else
+  gHasSse2 = 1;
+#endif
   CatchTraps();
   int rc = EnterState(&State, sProbe);
   if (rc != 0) return rc;
