@@ -1,6 +1,7 @@
 /*
 ** state_probe.cpp - a stand-in module with planted faults, loaded by the
-** state host to show that its checks can fail (Linux x86-64 only).
+** state host to show that its checks can fail. On Windows its stdcall
+** exports lose their decoration at link time (--kill-at).
 **
 ** ModuleSpec fills the record as the module does; ExportPlan writes a file
 ** that ends with the closing line and returns 1. The environment variable
@@ -21,7 +22,11 @@
 
 #include "brivanto.h"
 
-#define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
+#if defined(_WIN32)
+#  define PROBE_EXPORT extern "C" __declspec(dllexport)
+#else
+#  define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 /* The call now running, matched against BRIVANTO_PROBE_FAULT. */
 static const char *gzCall = "";
@@ -54,7 +59,7 @@ static void PlantFpFault(void) {
   }
 }
 
-PROBE_EXPORT void ModuleSpec(tModspec *ModSpec) {
+PROBE_EXPORT void BRIVANTO_CALL ModuleSpec(tModspec *ModSpec) {
   gzCall = "ModuleSpec";
   ModSpec->Limits = -1;
   memcpy(ModSpec->Desc, "Tolvane v0.32b6", 16);
@@ -64,7 +69,7 @@ PROBE_EXPORT void ModuleSpec(tModspec *ModSpec) {
   PlantFpFault();
 }
 
-PROBE_EXPORT int32_t ExportPlan(const char *Filename) {
+PROBE_EXPORT int32_t BRIVANTO_CALL ExportPlan(const char *Filename) {
   gzCall = "ExportPlan";
   FILE *OutFile = fopen(Filename, "w");
   if (!OutFile) return 0;
