@@ -28,7 +28,8 @@
 ** with the closing line, that the x87 control and status words and MXCSR
 ** are as before each call, and that ordinary x87 and SSE arithmetic right
 ** after the call does not trap. A trap is reported with the phase it hit.
-** The dump runs in the host's own code, so only its text is checked.
+** The dump runs in the host's own code: it must not trap, and only its
+** text is compared.
 ** Exit status: 0 every check held, 1 a check failed, 2 bad usage or input,
 ** 3 a floating-point trap (on Windows the exception code), 77 the state
 ** cannot be set up on this machine (the message starts "BRIVANTO-SKIP:").
