@@ -125,15 +125,15 @@ static void FpuEnter(tFpuSave *pSave) {
   uint16_t iCw = MODULE_X87_CW;
   /* fnstenv also masks every x87 exception; fnclex clears the flags, so
   ** no exception the caller left pending can fire here. */
-  __asm__ __volatile__("fnstenv %0" : "=m"(pSave->X87));
-  __asm__ __volatile__("fnclex");
-  __asm__ __volatile__("fldcw %0" : : "m"(iCw));
+  __asm__ __volatile__("fnstenv %0" : "=m"(pSave->X87) : : "memory");
+  __asm__ __volatile__("fnclex" : : : "memory");
+  __asm__ __volatile__("fldcw %0" : : "m"(iCw) : "memory");
   pSave->isMxcsr = HasMxcsr();
   pSave->iMxcsr = 0;
   if (pSave->isMxcsr) {
     uint32_t iMxcsr = MODULE_MXCSR;
-    __asm__ __volatile__("stmxcsr %0" : "=m"(pSave->iMxcsr));
-    __asm__ __volatile__("ldmxcsr %0" : : "m"(iMxcsr));
+    __asm__ __volatile__("stmxcsr %0" : "=m"(pSave->iMxcsr) : : "memory");
+    __asm__ __volatile__("ldmxcsr %0" : : "m"(iMxcsr) : "memory");
   }
 }
 
@@ -141,9 +141,9 @@ static void FpuEnter(tFpuSave *pSave) {
 ** flags and the rest of the x87 environment as the caller had them. */
 static void FpuLeave(const tFpuSave *pSave) {
   if (pSave->isMxcsr) {
-    __asm__ __volatile__("ldmxcsr %0" : : "m"(pSave->iMxcsr));
+    __asm__ __volatile__("ldmxcsr %0" : : "m"(pSave->iMxcsr) : "memory");
   }
-  __asm__ __volatile__("fldenv %0" : : "m"(pSave->X87));
+  __asm__ __volatile__("fldenv %0" : : "m"(pSave->X87) : "memory");
 }
 #else
 /* The caller's floating-point environment, kept by ExportPlan. */
