@@ -15,6 +15,13 @@
 #         [-DEMULATOR=...] [-DRESOURCE=ON] -P check_version.cmake
 cmake_minimum_required(VERSION 3.21)
 
+# Sets VAR to the hex digits of TEXT (ASCII) as UTF-16LE, lower case.
+function(utf16le_hex var text)
+  string(HEX "${text}" hex)
+  string(REGEX REPLACE "(..)" "\\100" hex "${hex}")
+  set(${var} "${hex}" PARENT_SCOPE)
+endfunction()
+
 foreach(var VERSION VERSION_TEXT HOST MODULE PLAN WORK TEXT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "check_version: -D${var}=... is required")
@@ -126,27 +133,34 @@ if(RESOURCE)
     endif()
   endif()
 
-  # The string table: each key is followed by its value.
-  file(STRINGS "${MODULE}" wide ENCODING UTF-16LE)
+  # The string table: each key is a NUL-terminated UTF-16LE text, padded
+  # to a 4-byte boundary, followed by its value. The image is searched as
+  # hex, at even positions only, so that nothing before the resource can
+  # shift how its bytes pair up.
   foreach(pair "FileDescription=Tolvane v${VERSION_TEXT}"
                "FileVersion=${VERSION}" "ProductVersion=${VERSION}")
     string(FIND "${pair}" "=" eq)
     string(SUBSTRING "${pair}" 0 ${eq} key)
     math(EXPR eq "${eq} + 1")
     string(SUBSTRING "${pair}" ${eq} -1 want)
-    list(FIND wide "${key}" i)
-    if(i EQUAL -1)
+    utf16le_hex(key_hex "${key}")
+    utf16le_hex(want_hex "${want}")
+    set(found_key OFF)
+    set(found_pair OFF)
+    foreach(pad "0000" "00000000")
+      string(FIND "${image}" "${key_hex}${pad}${want_hex}0000" at)
+      if(NOT at EQUAL -1 AND at MATCHES "[02468]$")
+        set(found_pair ON)
+      endif()
+    endforeach()
+    string(FIND "${image}" "${key_hex}0000" at)
+    if(NOT at EQUAL -1)
+      set(found_key ON)
+    endif()
+    if(NOT found_key)
       list(APPEND problems "no ${key} in the version resource")
-      continue()
-    endif()
-    math(EXPR i "${i} + 1")
-    list(LENGTH wide n_wide)
-    set(got "")
-    if(i LESS n_wide)
-      list(GET wide ${i} got)
-    endif()
-    if(NOT got STREQUAL want)
-      list(APPEND problems "version resource ${key} is '${got}', want '${want}'")
+    elseif(NOT found_pair)
+      list(APPEND problems "version resource ${key} is not '${want}'")
     endif()
   endforeach()
 endif()
