@@ -318,7 +318,7 @@ static void PrintSummary(void) {
   }
   if (aWorstFmt[VIEW_FASTEST] > 0) {
     printf("export / formatting floor, worst of 1,000 to 1,000,000 items: "
-           "%.2fx fastest, %.2fx median (target 1.2x or less)\n",
+           "%.2fx fastest, %.2fx median (target 0.5x or less)\n",
            aWorstFmt[VIEW_FASTEST], aWorstFmt[VIEW_MEDIAN]);
   }
   if (aWorstFlat[VIEW_FASTEST] > 0) {
