@@ -123,14 +123,16 @@ std::vector<tFuzzSeed> FuzzSeeds(void) {
   /* Texts: no NUL within the fields, with non-zero bytes after them, and
   ** texts holding line ends, commas, format characters and high bytes. */
   {
-    tPlanRec Rec = Item(4, "", "", 47.45, -122.3, 429.0);
-    memset(Rec.Id, 'I', sizeof(Rec.Id));
-    memset(Rec.Name, 'M', sizeof(Rec.Name));
-    Rec.magdev = 1.5;
+    /* Name follows Id, and magdev, filled with 'Z', follows Name: a read
+    ** past either field meets no NUL at once and shows as extra text. */
+    tPlanRec Rec = Item(4, "IIIIII", "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM", 47.45, -122.3, 429.0);
+    memset(&Rec.magdev, 'Z', sizeof(Rec.magdev));
+    tPlanRec Other = Item(3, "JJJJJJ", "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN", 45.5875, -122.6, 30.5);
+    memset(&Other.magdev, 'Z', sizeof(Other.magdev));
     tPlanRec Odd = Item(1, "\n,%s", "%n%s\r\n;waypoint.0=X", 1, 1, 1);
     memset(Odd.Id + 4, 0xFF, 2);
     Odd.Name[30] = (char)0x80;
-    Add("unterminated_texts", 2, {Rec, Rec});
+    Add("unterminated_texts", 3, {Rec, Rec, Other});
     Add("odd_text_bytes", 3, {Odd, Rec, Odd});
   }
 

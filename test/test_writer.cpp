@@ -204,16 +204,33 @@ TEST(PlanWriter, LineEndsAreExact) {
 }
 
 TEST(PlanWriter, ReadsIdAndNameNoFurtherThanTheirFields) {
-  tPlanRec Rec = MakeRec(ID_AIRPORT, "", "", 1.0, 1.0, 100.0);
-  memset(Rec.Id, 'I', sizeof(Rec.Id));      /* no NUL in Id */
-  memset(Rec.Name, 'M', sizeof(Rec.Name));  /* no NUL in Name */
-  Rec.magdev = 1.5;                         /* non-zero bytes follow Name */
-  SetPlan({Rec});
-  std::string z = RunWriter("unterminated.pln");
-  EXPECT_NE(std::string::npos, z.find("\ntitle=IIIIII to IIIIII\n")) << z;
-  EXPECT_NE(std::string::npos,
-            z.find("\ndeparture_name=" + std::string(31, 'M') + "\n")) << z;
-  EXPECT_NE(std::string::npos, z.find("\nwaypoint.0=IIIIII, A, ")) << z;
+  /* Id and Name fill their fields with no NUL, and the byte after each is
+  ** not a NUL either (Name follows Id; magdev, filled with 'Z', follows
+  ** Name), so a read past a field shows in the text of every line that
+  ** writes it. */
+  tPlanRec Dept = UnterminatedRec(ID_AIRPORT, 'I', 'M', 1.0, 1.0, 100.0);
+  tPlanRec Dest = UnterminatedRec(ID_VOR, 'J', 'N', 2.0, 3.0, 200.0);
+  SetPlan({Dept, Dest});
+  const std::string zI(6, 'I'), zJ(6, 'J'), zM(31, 'M'), zN(31, 'N');
+  const std::vector<std::string> aWant = {
+      "[flightplan]",
+      "title=" + zI + " to " + zJ,
+      "description=" + zI + ", " + zJ,
+      "type=VFR",
+      "routetype=2",
+      "cruising_altitude=200",
+      "departure_id=" + zI + ", N1* 0.00', E1* 0.00', +000100.00",
+      "departure_name=" + zM,
+      "destination_id=" + zJ + ", N2* 0.00', E3* 0.00', +000200.00",
+      "destination_name=" + zN,
+      "alternate_name=",
+      "waypoint.0=" + zI + ", A, N1* 0.00', E1* 0.00', +000100.00,",
+      "waypoint.1=" + zJ + ", V, N2* 0.00', E3* 0.00', +000200.00,",
+  };
+  std::vector<std::string> aLine = SplitLines(RunWriter("unterminated.pln"));
+  ASSERT_EQ(aWant.size() + 1, aLine.size());
+  for (size_t i = 0; i < aWant.size(); i++) EXPECT_EQ(aWant[i], aLine[i]) << "line " << i + 1;
+  EXPECT_EQ(0u, aLine.back().find(";created using ** brivanto v0.32b6 ** ")) << aLine.back();
 }
 
 TEST(PlanWriter, FieldsOutsideTheSixUsedChangeNothing) {
