@@ -96,6 +96,11 @@ TEST(PlanWriter, AltitudeFieldIsSignedZeroFilledAndSaturated) {
       {0.0, "+000000.00"},         {123456789.0, "+123456789.00"},
       {1e300, "+2147483647.00"},   {-1e300, "-2147483648.00"},
       {kNaN, "+000000.00"},        {-kInf, "-2147483648.00"},
+      /* Either side of both ends of the 32-bit range. */
+      {2147483646.0, "+2147483646.00"}, {2147483647.0, "+2147483647.00"},
+      {2147483648.0, "+2147483647.00"}, {kInf, "+2147483647.00"},
+      {-2147483647.0, "-2147483647.00"}, {-2147483648.0, "-2147483648.00"},
+      {-2147483649.0, "-2147483648.00"},
   };
   for (const auto &c : aCase) {
     std::string z = OneWaypoint(MakeRec(ID_VOR, "SEA", "", 1.0, 2.0, c.dAlt));
@@ -120,6 +125,9 @@ TEST(PlanWriter, FlightTypeFollowsHighestAltitude) {
       {{1000.0, 35000.5, 2000.0}, "IFR", "3", "35000"},
       {{kNaN, 1200.0, kNaN}, "VFR", "2", "1200"},
       {{1e300}, "IFR", "3", "2147483647"},
+      {{2147483647.0, -2147483649.0}, "IFR", "3", "2147483647"},
+      {{-1e300, 2147483648.0}, "IFR", "3", "2147483647"},
+      {{kInf}, "IFR", "3", "2147483647"},
   };
   for (const auto &c : aCase) {
     std::vector<tPlanRec> aPlan;
@@ -135,6 +143,25 @@ TEST(PlanWriter, FlightTypeFollowsHighestAltitude) {
               z.find(std::string("\ncruising_altitude=") + c.zCruise + "\n"))
         << z;
   }
+}
+
+TEST(PlanWriter, SaturatesDegreesAndAltitudesOnEveryLine) {
+  /* Degrees and altitudes at and past both ends of the 32-bit range, in
+  ** the departure, destination and waypoint lines alike. The minutes are
+  ** those past the saturated degrees, exact for these whole numbers. */
+  SetPlan({MakeRec(ID_VOR, "D", "", -2147483649.0, 2147483648.0, -2147483649.0),
+           MakeRec(ID_NDB, "M", "", 2147483647.0, -2147483648.0, -1e300),
+           MakeRec(ID_GPS, "A", "", -kInf, kInf, kInf)});
+  std::string z = RunWriter("saturation.pln");
+  const char *azWant[] = {
+      "\ntype=IFR\n", "\ncruising_altitude=2147483647\n",
+      "\ndeparture_id=D, S2147483647* 120.00', E2147483647* 60.00', -2147483648.00\n",
+      "\ndestination_id=A, S2147483647* inf', E2147483647* inf', +2147483647.00\n",
+      "\nwaypoint.0=D, V, S2147483647* 120.00', E2147483647* 60.00', -2147483648.00,\n",
+      "\nwaypoint.1=M, N, N2147483647* 0.00', W2147483647* 60.00', -2147483648.00,\n",
+      "\nwaypoint.2=A, I, S2147483647* inf', E2147483647* inf', +2147483647.00,\n",
+  };
+  for (const char *zWant : azWant) EXPECT_NE(std::string::npos, z.find(zWant)) << zWant << " in\n" << z;
 }
 
 TEST(PlanWriter, TypeLetterOfEveryKind) {
