@@ -39,7 +39,7 @@ const char kClosing[] =
 /* Longest position text: the 128-byte buffer less its NUL. */
 const size_t kMaxPosition = 127;
 
-/* Whether the module runs with invalid operation, division by zero and
+/* Whether ExportPlan runs with invalid operation, division by zero and
 ** overflow unmasked (see FuzzTrapFpExceptions). */
 int gIsTrapping = 1;
 
@@ -54,8 +54,11 @@ std::string Format(const char *zFmt, ...) {
   return sBuf;
 }
 
-/* The caller's floating-point environment, kept while the module runs with
-** exceptions unmasked and handed back afterwards. */
+/* The caller's floating-point environment, kept while ExportPlan runs with
+** exceptions unmasked, as a Delphi or Free Pascal host calls it, and
+** handed back afterwards. Only the host's entry point runs so: the direct
+** calls of ProcessFlightPlan and DebugPlanRecord, which no host makes, run
+** in the checks' own environment. */
 struct tFpTrap {
   fenv_t Saved;   /* the environment before the module's call */
   int isActive;   /* 1 if exceptions were unmasked */
@@ -471,10 +474,7 @@ std::string IntoMemory(Fn fn) {
   static char aMem[(FUZZ_MAX_ITEMS + 12) * (FUZZ_MAX_PLN_LINE + 1) + 1];
   FILE *pMem = fmemopen(aMem, sizeof(aMem), "w");
   if (!pMem) return "<fmemopen failed>";
-  {
-    tFpTrap Trap;
-    fn(pMem);
-  }
+  fn(pMem);
   long nUsed = ftell(pMem);
   fclose(pMem);
   if (nUsed < 0 || (size_t)nUsed >= sizeof(aMem)) return "<memory stream full>";

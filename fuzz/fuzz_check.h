@@ -59,15 +59,16 @@ std::string CheckPlanFile(const tPlanRec *aRec, int32_t nRec,
 std::string CheckPlanDump(const tPlanRec *Rec, const std::string &zText);
 
 /* Runs one fuzz input through the module, writing its files in the folder
-** zDir; returns "" when every check holds, else what failed. The module's
-** calls run with invalid operation, division by zero and overflow
-** unmasked (unless FuzzTrapFpExceptions(0)), as in a Delphi host: an
-** operation that raises one of them there traps (SIGFPE). */
+** zDir; returns "" when every check holds, else what failed. ExportPlan,
+** the host's entry point, runs with invalid operation, division by zero
+** and overflow unmasked (unless FuzzTrapFpExceptions(0)), as a Delphi host
+** calls it: an operation that raises one of them outside the module's own
+** floating-point environment traps (SIGFPE). */
 std::string RunFuzzInput(const uint8_t *aData, size_t nData, const char *zDir);
 
-/* Sets whether RunFuzzInput unmasks those exceptions around each call into
-** the module (on unless turned off); the checks themselves always run
-** with the caller's environment. */
+/* Sets whether RunFuzzInput unmasks those exceptions around each call of
+** ExportPlan (on unless turned off); the checks themselves always run in
+** the caller's environment. */
 void FuzzTrapFpExceptions(int isOn);
 
 /* Removes the scratch files RunFuzzInput made in zDir for this process. */

@@ -4,9 +4,10 @@
 ** Each input is a plan count and raw plan records (see fuzz_check.h); the
 ** target serves them through the stand-in flsupp, exports them with
 ** ExportPlan, dumps them with DebugPlanRecord, and aborts with the failed
-** check when RunFuzzInput reports one. The module runs with invalid
+** check when RunFuzzInput reports one. ExportPlan runs with invalid
 ** operation, division by zero and overflow unmasked, so an operation that
-** raises one of them traps (SIGFPE), a crash to libFuzzer. Built with ASan and UBSan by the
+** raises one of them outside the module's own floating-point environment
+** traps (SIGFPE), a crash to libFuzzer. Built with ASan and UBSan by the
 ** "fuzz" preset; `make fuzz` runs it. Files go to $BRIVANTO_FUZZ_DIR, else
 ** /dev/shm, else /tmp.
 */

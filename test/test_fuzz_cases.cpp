@@ -5,7 +5,7 @@
 ** inputs the fuzzer has reported, each kept with its fix) goes through
 ** RunFuzzInput here, so the edge cases (NaN, infinities, 1e300, denormals,
 ** extreme kinds, texts with no NUL) are checked by every build, the
-** sanitized ones included, without libFuzzer. As in the fuzzer, the module
+** sanitized ones included, without libFuzzer. As in the fuzzer, ExportPlan
 ** runs with floating-point exceptions unmasked; each input runs in a child
 ** process, so a trap fails that input alone and is named. The checks
 ** themselves are shown to reject faulty files.
