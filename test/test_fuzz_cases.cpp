@@ -64,7 +64,9 @@ std::string RunApart(const std::vector<uint8_t> &aData) {
     snprintf(sPath, sizeof(sPath), "%s/brivanto-fuzz-%ld.pln", BRIVANTO_TEST_WORKDIR, (long)iPid);
     remove(sPath);
     return "killed by signal " + std::to_string(iSig) + " (" + strsignal(iSig) + ")" +
-           (iSig == SIGFPE ? ": the module trapped on an unmasked floating-point exception" : "");
+           (iSig == SIGFPE ? ": the module trapped on an unmasked floating-point exception"
+            : iSig == SIGABRT ? ": a sanitizer's report or an abort message above says why"
+                              : "");
   }
   if (!WIFEXITED(iStatus) || WEXITSTATUS(iStatus) != 0) {
     return "the check ended with status " + std::to_string(iStatus);
