@@ -72,6 +72,17 @@ struct tFpTrap {
   ~tFpTrap() {
     if (isActive) fesetenv(&Saved);
   }
+  /* Returns "" if the call handed back the exceptions unmasked and the
+  ** rounding mode as they were set for it, else what changed. (Not the
+  ** flags: those the call may raise while masked are not looked at.) */
+  std::string Check() const {
+    if (!isActive) return "";
+    int iTraps = fegetexcept(), iRound = fegetround();
+    if (iTraps == (FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) && iRound == FE_TONEAREST) return "";
+    return Format("ExportPlan returned with exceptions 0x%X unmasked and rounding mode 0x%X, "
+                  "not as its caller had them",
+                  (unsigned)iTraps, (unsigned)iRound);
+  }
 };
 
 /* Returns the type letter of a listed item kind, NULL for any other. */
@@ -514,19 +525,23 @@ std::string CheckCalls(const tFlsuppCall *aCall, int32_t nCall, int32_t nItem) {
 }
 
 /* Calls ExportPlan(zPath) with the stand-in recording its calls; returns
-** the result and leaves the check of the calls in *pzCalls. */
+** the result and leaves the check of the calls, and of the floating-point
+** control it hands back, in *pzCalls. */
 int32_t TracedExport(const char *zPath, int32_t nItem, std::string *pzCalls) {
   static tFlsuppCall aCall[kMaxCalls + 1];
   FlsuppTrace(aCall, kMaxCalls + 1);
   int32_t r;
+  std::string zFp;
   {
     tFpTrap Trap;
     r = ExportPlan(zPath);
+    zFp = Trap.Check();
   }
   int32_t nCall = FlsuppTraceCount();
   FlsuppTrace(NULL, 0);
   *pzCalls = CheckCalls(aCall, nCall < kMaxCalls + 1 ? nCall : kMaxCalls + 1, nItem);
   if (nCall > kMaxCalls + 1) *pzCalls = Format("%d calls to flsupp", (int)nCall);
+  if (!zFp.empty()) *pzCalls = zFp;
   return r;
 }
 
@@ -715,8 +730,10 @@ std::string RunFuzzInput(const uint8_t *aData, size_t nData, const char *zDir) {
     {
       tFpTrap Trap;
       r = ExportPlan(zAbsent);
+      zCalls = Trap.Check();
     }
     if (r != 0) return Format("count %d: ExportPlan returned %d, want 0", (int)Plan.nCount, (int)r);
+    if (!zCalls.empty()) return Format("count %d: ", (int)Plan.nCount) + zCalls;
     if (Exists(zAbsent)) return Format("count %d: a file was created", (int)Plan.nCount);
     return "";
   }
