@@ -69,7 +69,9 @@ std::string RunApart(const std::vector<uint8_t> &aData) {
                               : "");
   }
   if (!WIFEXITED(iStatus) || WEXITSTATUS(iStatus) != 0) {
-    return "the check ended with status " + std::to_string(iStatus);
+    /* A sanitizer that catches a signal (ThreadSanitizer's FPE) exits. */
+    return "the check ended with exit status " + std::to_string(WEXITSTATUS(iStatus)) +
+           ": a sanitizer's report above says why";
   }
   return zGot;
 }
