@@ -3,9 +3,12 @@
 ** several threads at once (POSIX only).
 **
 ** Paths that cannot be opened must give 0 and leave the folders around
-** them exactly as they were; a read-only file keeps its content (as root,
-** whom permission bits do not stop, the file is made immutable instead); a
-** file that cannot grow gives 0 once the close reports the failed write.
+** them exactly as they were (a test that looks at a folder makes one of
+** its own, which no other test or test program writes in); a read-only
+** file keeps its content (as root, whom permission bits do not stop, the
+** file is made immutable instead); a file that cannot grow gives 0 once
+** the close reports the failed write. Where the machine cannot give a test
+** what it needs, the test skips and says why.
 ** Concurrent exports to different files must each give the whole file;
 ** the tsan preset runs this under ThreadSanitizer.
 */
