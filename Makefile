@@ -116,7 +116,7 @@ FUZZ_BIN := build/fuzz/bin
 FUZZ_SEEDS := build/fuzz/seeds
 FUZZ_CORPUS ?= build/fuzz/corpus
 FUZZ_TEST_SECONDS ?= 30
-FUZZ_MAX_LEN ?= 2048
+FUZZ_MAX_LEN ?= 61504
 FUZZ_ARGS ?=
 FUZZ_FLAGS = -max_len=$(FUZZ_MAX_LEN) -artifact_prefix=build/fuzz/ -print_final_stats=1
 

@@ -4,12 +4,19 @@
 **
 ** The checks know the plan file's grammar and compute what each field must
 ** hold from the records themselves (type letters, numbering, VFR/IFR, the
-** saturated altitudes, degrees and minutes), without the writer's code.
-** Texts are compared byte for byte, so Ids and Names holding line ends,
-** commas or any other byte are checked like the rest.
+** saturated altitudes, degrees and minutes), without the writer's code and
+** without printf or any call that follows the locale: whole numbers are
+** written here digit by digit, and the numbers in the file are read back
+** digit by digit and compared with the records' values exactly (the dump's
+** "%f" values with whole-number arithmetic on the doubles' bits, the
+** minutes in long double). Texts are compared byte for byte, so Ids and
+** Names holding line ends, commas or any other byte are checked like the
+** rest.
 */
 #include "fuzz_check.h"
 
+#include <fenv.h>
+#include <float.h>
 #include <math.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -32,7 +39,12 @@ const char kClosing[] =
 /* Longest position text: the 128-byte buffer less its NUL. */
 const size_t kMaxPosition = 127;
 
-/* Returns a printf-formatted std::string (bounded to 1 KiB). */
+/* Whether ExportPlan runs with invalid operation, division by zero and
+** overflow unmasked (see FuzzTrapFpExceptions). */
+int gIsTrapping = 1;
+
+/* Returns a printf-formatted std::string (bounded to 1 KiB); for messages
+** only, never for a text the file is compared with. */
 std::string Format(const char *zFmt, ...) {
   char sBuf[1024];
   va_list ap;
@@ -41,6 +53,37 @@ std::string Format(const char *zFmt, ...) {
   va_end(ap);
   return sBuf;
 }
+
+/* The caller's floating-point environment, kept while ExportPlan runs with
+** exceptions unmasked, as a Delphi or Free Pascal host calls it, and
+** handed back afterwards. Only the host's entry point runs so: the direct
+** calls of ProcessFlightPlan and DebugPlanRecord, which no host makes, run
+** in the checks' own environment. */
+struct tFpTrap {
+  fenv_t Saved;   /* the environment before the module's call */
+  int isActive;   /* 1 if exceptions were unmasked */
+  tFpTrap() : isActive(gIsTrapping) {
+    if (!isActive) return;
+    fegetenv(&Saved);
+    /* A flag left raised by the checks must not trap on unmasking. */
+    feclearexcept(FE_ALL_EXCEPT);
+    feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+  }
+  ~tFpTrap() {
+    if (isActive) fesetenv(&Saved);
+  }
+  /* Returns "" if the call handed back the exceptions unmasked and the
+  ** rounding mode as they were set for it, else what changed. (Not the
+  ** flags: those the call may raise while masked are not looked at.) */
+  std::string Check() const {
+    if (!isActive) return "";
+    int iTraps = fegetexcept(), iRound = fegetround();
+    if (iTraps == (FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) && iRound == FE_TONEAREST) return "";
+    return Format("ExportPlan returned with exceptions 0x%X unmasked and rounding mode 0x%X, "
+                  "not as its caller had them",
+                  (unsigned)iTraps, (unsigned)iRound);
+  }
+};
 
 /* Returns the type letter of a listed item kind, NULL for any other. */
 const char *KindLetter(int32_t navtype) {
@@ -55,12 +98,44 @@ const char *KindLetter(int32_t navtype) {
   }
 }
 
-/* Returns d truncated toward zero into the 32-bit range, NaN as 0. */
+/* Returns d truncated toward zero into the 32-bit range, NaN as 0: the
+** value is first held to the exact bounds of the range (long double holds
+** every double exactly), where truncation can no longer leave it. */
 int32_t Saturate(double d) {
-  if (d != d) return 0;
-  if (d >= 2147483647.0) return INT32_MAX;
-  if (d <= -2147483648.0) return INT32_MIN;
-  return (int32_t)d;
+  if (isnan(d)) return 0;
+  long double ld = d;
+  const long double ldMax = 2147483647.0L, ldMin = -2147483648.0L;
+  if (ld > ldMax) ld = ldMax;
+  if (ld < ldMin) ld = ldMin;
+  return (int32_t)(int64_t)ld;
+}
+
+/* Returns the decimal digits of u, most significant first. */
+std::string Digits(uint64_t u) {
+  char sRev[24];
+  int n = 0;
+  do {
+    sRev[n++] = (char)('0' + u % 10);
+    u /= 10;
+  } while (u);
+  std::string z;
+  while (n) z += sRev[--n];
+  return z;
+}
+
+/* Returns i as a signed decimal: "-" for a negative value, then digits. */
+std::string Decimal(int64_t i) {
+  uint64_t u = i < 0 ? 0 - (uint64_t)i : (uint64_t)i;
+  return (i < 0 ? "-" : "") + Digits(u);
+}
+
+/* Returns the altitude field of a saturated altitude: always a sign, the
+** digits zero-filled so that sign and digits take at least 7 characters,
+** then ".00". */
+std::string AltitudeText(int32_t i) {
+  std::string zDigits = Digits(i < 0 ? 0 - (uint64_t)(int64_t)i : (uint64_t)i);
+  while (1 + zDigits.size() < 7) zDigits = "0" + zDigits;
+  return (i < 0 ? "-" : "+") + zDigits + ".00";
 }
 
 /* Returns the text of a field: its bytes up to a NUL or its width. */
@@ -81,6 +156,148 @@ std::string Escape(const std::string &zText) {
     }
   }
   return z;
+}
+
+/* Returns 1 if c is a decimal digit. */
+int IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+/* Returns the length of the run of digits in z from iAt. */
+size_t DigitRun(const std::string &z, size_t iAt) {
+  size_t n = 0;
+  while (iAt + n < z.size() && IsDigit(z[iAt + n])) n++;
+  return n;
+}
+
+/* Returns 1 if z is a canonical fixed-point number: a whole part with no
+** leading zero ("0" alone allowed), a point and exactly nDecimals digits,
+** nothing else (no sign, no comma, no space). */
+int IsCanonicalFixed(const std::string &z, size_t nDecimals) {
+  size_t nWhole = DigitRun(z, 0);
+  if (nWhole == 0 || (nWhole > 1 && z[0] == '0')) return 0;
+  if (nWhole >= z.size() || z[nWhole] != '.') return 0;
+  return DigitRun(z, nWhole + 1) == nDecimals && nWhole + 1 + nDecimals == z.size();
+}
+
+/* Returns the value of the digits of z (points skipped) in long double,
+** read from the most significant digit on. */
+long double DigitValue(const std::string &z) {
+  long double ld = 0;
+  for (char c : z) {
+    if (IsDigit(c)) ld = ld * 10 + (c - '0');
+  }
+  return ld;
+}
+
+/* An unsigned whole number of any size, 32-bit limbs, least significant
+** first, no leading zero limbs. For checking printed reals exactly. */
+typedef std::vector<uint32_t> tBig;
+
+/* Drops the zero limbs at the top of *pA. */
+void BigTrim(tBig *pA) {
+  while (!pA->empty() && pA->back() == 0) pA->pop_back();
+}
+
+/* Returns u as a big number. */
+tBig BigOf(uint64_t u) {
+  tBig a = {(uint32_t)u, (uint32_t)(u >> 32)};
+  BigTrim(&a);
+  return a;
+}
+
+/* Sets *pA to *pA * uMul + uAdd. */
+void BigMulAdd(tBig *pA, uint32_t uMul, uint32_t uAdd) {
+  uint64_t uCarry = uAdd;
+  for (uint32_t &u : *pA) {
+    uint64_t v = (uint64_t)u * uMul + uCarry;
+    u = (uint32_t)v;
+    uCarry = v >> 32;
+  }
+  if (uCarry) pA->push_back((uint32_t)uCarry);
+  BigTrim(pA);
+}
+
+/* Returns a shifted left by nBits. */
+tBig BigShift(const tBig &a, int nBits) {
+  if (a.empty()) return a;
+  tBig r((size_t)(nBits / 32), 0);
+  int nPart = nBits % 32;
+  uint32_t uCarry = 0;
+  for (uint32_t u : a) {
+    r.push_back(nPart ? (u << nPart) | uCarry : u);
+    uCarry = nPart ? u >> (32 - nPart) : 0;
+  }
+  if (uCarry) r.push_back(uCarry);
+  BigTrim(&r);
+  return r;
+}
+
+/* Returns -1, 0 or 1 as a is below, equal to or above b. */
+int BigCompare(const tBig &a, const tBig &b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  for (size_t i = a.size(); i-- > 0;) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+/* Returns a - b, for a >= b. */
+tBig BigSub(const tBig &a, const tBig &b) {
+  tBig r = a;
+  int64_t iBorrow = 0;
+  for (size_t i = 0; i < r.size(); i++) {
+    int64_t v = (int64_t)r[i] - iBorrow - (i < b.size() ? (int64_t)b[i] : 0);
+    iBorrow = v < 0;
+    r[i] = (uint32_t)(v + (iBorrow << 32));
+  }
+  BigTrim(&r);
+  return r;
+}
+
+/* Returns the big number of the decimal digits of z (points skipped). */
+tBig BigOfDigits(const std::string &z) {
+  tBig a;
+  for (char c : z) {
+    if (IsDigit(c)) BigMulAdd(&a, 10, (uint32_t)(c - '0'));
+  }
+  return a;
+}
+
+/* Returns "" if zText is the "%f" text of d: "nan", "inf" or six decimals
+** of the correctly rounded value (nearest, a tie to the even last digit),
+** a "-" exactly when the sign bit is set; else what is wrong. The check
+** works on the double's bits: |d| = M * 2^E, and the printed digits N must
+** satisfy |N - M * 10^6 * 2^E| <= 1/2, in whole numbers. */
+std::string CheckFixed6(double d, const std::string &zText) {
+  int isNeg = signbit(d) != 0;
+  std::string zBody = zText;
+  if (isNeg) {
+    if (zBody.empty() || zBody[0] != '-') return "no minus sign";
+    zBody = zBody.substr(1);
+  }
+  if (isnan(d)) return zBody == "nan" ? "" : "want nan";
+  if (isinf(d)) return zBody == "inf" ? "" : "want inf";
+  if (!IsCanonicalFixed(zBody, 6)) return "not digits, a point and six decimals";
+  uint64_t uBits;
+  memcpy(&uBits, &d, sizeof(uBits));
+  int iExp = (int)((uBits >> 52) & 0x7FF);
+  uint64_t uMant = uBits & ((1ull << 52) - 1);
+  if (iExp) uMant |= 1ull << 52;
+  int iPow = (iExp ? iExp : 1) - 1075;  /* |d| = uMant * 2^iPow */
+  tBig Exact = BigOf(uMant);
+  BigMulAdd(&Exact, 1000000, 0);
+  tBig Printed = BigOfDigits(zBody);
+  if (iPow >= 0) {
+    return BigCompare(Printed, BigShift(Exact, iPow)) == 0 ? "" : "not the exact value";
+  }
+  /* Compare Printed * 2^s with Exact, s = -iPow: twice the distance must
+  ** stay below 2^s, or equal it with an even last digit. */
+  int nShift = -iPow;
+  tBig Scaled = BigShift(Printed, nShift);
+  tBig Dist = BigCompare(Scaled, Exact) >= 0 ? BigSub(Scaled, Exact) : BigSub(Exact, Scaled);
+  int iCmp = BigCompare(BigShift(Dist, 1), BigShift(BigOf(1), nShift));
+  if (iCmp < 0) return "";
+  if (iCmp == 0 && (zBody.back() - '0') % 2 == 0) return "";
+  return iCmp == 0 ? "a tie not rounded to even" : "not the correctly rounded value";
 }
 
 /* A read position in a file under check and the first fault found. */
@@ -108,9 +325,69 @@ bool Expect(tCursor *pCur, const std::string &zLit, const char *zWhat) {
   return true;
 }
 
+/* Returns "" if zMin, the minutes text of a position in the 32-bit range,
+** is the fraction dFrac of a degree in minutes, rounded to the hundredth:
+** canonical digits ("5.25", never "05.25") whose n hundredths lie within
+** half a hundredth of the exact 6000 * dFrac (exact in long double: 53
+** bits times 375 times 16). An exact tie must give the even n; within the
+** writer's own rounding error of a tie either neighbour is accepted. */
+std::string CheckMinutes(double dFrac, const std::string &zMin) {
+  if (!IsCanonicalFixed(zMin, 2)) return "not digits, a point and two decimals";
+  size_t nWhole = DigitRun(zMin, 0);
+  if (nWhole > 2) return "more than 60 minutes";
+  long double ldN = DigitValue(zMin);
+  long double ldExact = (long double)dFrac * 6000.0L;
+  long double ldDist = fabsl(ldExact - ldN);
+  if (ldDist < 0.5L) return "";
+  if (ldDist == 0.5L) return fmodl(ldN, 2.0L) == 0 ? "" : "a tie not rounded to even";
+  /* Near a tie: the writer's minutes carry a few roundings of a double. */
+  if (ldDist - 0.5L <= ldExact * 0x1p-48L) return "";
+  return Format("%.6Lf hundredths of a minute", ldExact);
+}
+
+/* Returns "" if zMin is acceptable minutes text for a position whose
+** degrees saturated (or NaN): "nan" for NaN, "inf" where the minutes grow
+** past the largest double, else digits near the exact minutes; cut short
+** (isCut) when the position reached its 127 bytes. */
+std::string CheckWildMinutes(double dAbs, const std::string &zMin, int isCut) {
+  if (isnan(dAbs)) return zMin == "nan" || zMin == "-nan" ? "" : "want nan";
+  long double ldWant = ((long double)dAbs - 2147483647.0L) * 60.0L;
+  if (zMin == "inf") {
+    /* The minutes times 100 pass the largest double. */
+    return ldWant * 100.0L >= (long double)DBL_MAX * (1.0L - 0x1p-40L) ? "" : "inf too early";
+  }
+  if (!isCut) {
+    if (!IsCanonicalFixed(zMin, 2)) return "not digits, a point and two decimals";
+    long double ldGot = DigitValue(zMin) / 100.0L;
+    return fabsl(ldGot - ldWant) <= 0.005L + ldWant * 0x1p-48L ? "" : "far from the minutes";
+  }
+  /* Cut: a prefix of canonical digits; its whole digits lead those of the
+  ** minutes. */
+  size_t nWhole = DigitRun(zMin, 0);
+  if (nWhole == 0 || (nWhole > 1 && zMin[0] == '0')) return "not canonical digits";
+  if (nWhole < zMin.size()) {
+    if (zMin[nWhole] != '.' || DigitRun(zMin, nWhole + 1) != zMin.size() - nWhole - 1 ||
+        zMin.size() - nWhole - 1 > 2) {
+      return "not canonical digits";
+    }
+  }
+  long double ldScale = 1;
+  int nDigit = 1;
+  while (ldWant >= ldScale * 10) {
+    ldScale *= 10;
+    nDigit++;
+  }
+  if ((int)nWhole > nDigit || (nWhole < zMin.size() && (int)nWhole != nDigit)) {
+    return "whole digits do not fit the minutes";
+  }
+  long double ldLead = ldWant / powl(10.0L, (long double)(nDigit - (int)nWhole));
+  long double ldGot = DigitValue(zMin.substr(0, nWhole));
+  return fabsl(ldGot - ldLead) <= 1.0L + ldLead * 0x1p-48L ? "" : "far from the minutes";
+}
+
 /* Consumes the position text of d (a latitude if isLat): the hemisphere
-** letter of its sign, the saturated whole degrees, and for values in the
-** 32-bit range the minutes to the hundredth; any text stays in 127 bytes. */
+** letter of its sign, the saturated whole degrees and the minutes; any
+** text stays in 127 bytes. */
 bool Position(tCursor *pCur, double d, int isLat, const char *zWhat) {
   const std::string &z = *pCur->pzFile;
   size_t iEnd = z.find_first_of(",\n", pCur->iAt);
@@ -122,44 +399,36 @@ bool Position(tCursor *pCur, double d, int isLat, const char *zWhat) {
   char cHemi = d < 0 ? (isLat ? 'S' : 'W') : (isLat ? 'N' : 'E');
   double dAbs = d < 0 ? -d : d;
   int32_t iDeg = Saturate(dAbs);
-  std::string zHead = Format("%c%d* ", cHemi, (int)iDeg);
+  std::string zHead = std::string(1, cHemi) + Decimal(iDeg) + "* ";
   if (zPos.compare(0, zHead.size(), zHead) != 0) {
     return Fail(pCur, std::string(zWhat) + ": want it to start \"" + zHead + "\"");
   }
-  for (size_t i = 1; i < zPos.size(); i++) {
-    if (!strchr("0123456789.*' -naif", zPos[i])) {
-      return Fail(pCur, std::string(zWhat) + Format(": byte 0x%02X", (unsigned char)zPos[i]));
-    }
-  }
   std::string zMin = zPos.substr(zHead.size());
-  if (zPos.size() < kMaxPosition) {
+  int isCut = zPos.size() == kMaxPosition && (zMin.empty() || zMin.back() != '\'');
+  if (!isCut) {
     if (zMin.empty() || zMin.back() != '\'') {
       return Fail(pCur, std::string(zWhat) + ": no closing apostrophe");
     }
     zMin.pop_back();
   }
-  if (isfinite(dAbs) && dAbs < 2147483647.0) {
-    /* In range: one or more digits, a point, two digits, close to the
-    ** exact minutes. */
-    size_t iDot = zMin.find('.');
-    int isShape = zPos.size() < kMaxPosition && iDot != std::string::npos &&
-                  iDot > 0 && iDot + 3 == zMin.size() &&
-                  zMin.find_first_not_of("0123456789.") == std::string::npos &&
-                  zMin.find('.', iDot + 1) == std::string::npos;
-    if (!isShape) return Fail(pCur, std::string(zWhat) + ": minutes \"" + zMin + "\"");
-    double dMin = strtod(zMin.c_str(), NULL);
-    double dWant = (dAbs - (double)iDeg) * 60.0;
-    if (fabs(dMin - dWant) > 0.00501) {
-      return Fail(pCur, std::string(zWhat) + Format(": minutes %s, want %.6f", zMin.c_str(), dWant));
-    }
+  std::string zWhy;
+  if (!isnan(dAbs) && dAbs < 2147483647.0) {
+    zWhy = isCut ? std::string("cut short") : CheckMinutes(dAbs - (double)iDeg, zMin);
+  } else {
+    zWhy = CheckWildMinutes(dAbs, zMin, isCut);
+  }
+  if (!zWhy.empty()) {
+    return Fail(pCur, std::string(zWhat) + ": minutes \"" + Escape(zMin) + "\" of " +
+                          Format("%.17g", d) + ": " + zWhy);
   }
   pCur->iAt = iEnd;
   return true;
 }
 
-/* Consumes the altitude field of d: "%0+7d.00" of its saturated value. */
+/* Consumes the altitude field of d: its saturated value, signed and
+** zero-filled, then ".00". */
 bool Altitude(tCursor *pCur, double d, const char *zWhat) {
-  return Expect(pCur, Format("%0+7d.00", (int)Saturate(d)), zWhat);
+  return Expect(pCur, AltitudeText(Saturate(d)), zWhat);
 }
 
 /* Returns "" if no line of zText is longer than nMax bytes (line ends not
@@ -210,7 +479,10 @@ int Exists(const char *zPath) { return access(zPath, F_OK) == 0; }
 ** the stream fails or fills. */
 template <typename Fn>
 std::string IntoMemory(Fn fn) {
-  static char aMem[1 << 17];
+  /* Room for the longest plan file: its section lines, one waypoint line
+  ** per item and the closing line, each at its longest, and a byte to
+  ** spare that shows an overflow. */
+  static char aMem[(FUZZ_MAX_ITEMS + 12) * (FUZZ_MAX_PLN_LINE + 1) + 1];
   FILE *pMem = fmemopen(aMem, sizeof(aMem), "w");
   if (!pMem) return "<fmemopen failed>";
   fn(pMem);
@@ -253,15 +525,23 @@ std::string CheckCalls(const tFlsuppCall *aCall, int32_t nCall, int32_t nItem) {
 }
 
 /* Calls ExportPlan(zPath) with the stand-in recording its calls; returns
-** the result and leaves the check of the calls in *pzCalls. */
+** the result and leaves the check of the calls, and of the floating-point
+** control it hands back, in *pzCalls. */
 int32_t TracedExport(const char *zPath, int32_t nItem, std::string *pzCalls) {
   static tFlsuppCall aCall[kMaxCalls + 1];
   FlsuppTrace(aCall, kMaxCalls + 1);
-  int32_t r = ExportPlan(zPath);
+  int32_t r;
+  std::string zFp;
+  {
+    tFpTrap Trap;
+    r = ExportPlan(zPath);
+    zFp = Trap.Check();
+  }
   int32_t nCall = FlsuppTraceCount();
   FlsuppTrace(NULL, 0);
   *pzCalls = CheckCalls(aCall, nCall < kMaxCalls + 1 ? nCall : kMaxCalls + 1, nItem);
   if (nCall > kMaxCalls + 1) *pzCalls = Format("%d calls to flsupp", (int)nCall);
+  if (!zFp.empty()) *pzCalls = zFp;
   return r;
 }
 
@@ -304,12 +584,12 @@ std::string CheckPlanFile(const tPlanRec *aRec, int32_t nRec, const std::string 
   const tPlanRec &Dest = aRec[nRec - 1];
   std::string zDeptId = FieldText(Dept.Id, sizeof(Dept.Id));
   std::string zDestId = FieldText(Dest.Id, sizeof(Dest.Id));
+  /* The highest altitude above zero (a NaN is never higher), else 0. */
   double dCruise = 0.0;
   for (int32_t i = 0; i < nRec; i++) {
-    double dAlt = aRec[i].alt;
-    if (dAlt > dCruise) dCruise = dAlt;
+    if (!isnan(aRec[i].alt) && aRec[i].alt > dCruise) dCruise = aRec[i].alt;
   }
-  int isIfr = !(dCruise < 18000.0);
+  int isIfr = dCruise >= 18000.0;
 
   tCursor Cur = {&zFile, 0, ""};
   tCursor *p = &Cur;
@@ -319,7 +599,7 @@ std::string CheckPlanFile(const tPlanRec *aRec, int32_t nRec, const std::string 
       Expect(p, "description=" + zDeptId + ", " + zDestId + "\n", "description") &&
       Expect(p, std::string("type=") + (isIfr ? "IFR" : "VFR") + "\n", "type") &&
       Expect(p, std::string("routetype=") + (isIfr ? "3" : "2") + "\n", "routetype") &&
-      Expect(p, Format("cruising_altitude=%d\n", (int)Saturate(dCruise)), "cruising_altitude") &&
+      Expect(p, "cruising_altitude=" + Decimal(Saturate(dCruise)) + "\n", "cruising_altitude") &&
       EndLine(p, "departure", Dept) && EndLine(p, "destination", Dest) &&
       Expect(p, "alternate_name=\n", "alternate_name");
   int32_t iIgnore = 0;
@@ -330,7 +610,7 @@ std::string CheckPlanFile(const tPlanRec *aRec, int32_t nRec, const std::string 
     std::string zWhat = Format("waypoint line %d of %d (navtype %d)", (int)i, (int)nRec,
                                (int)Rec.navtype);
     const char *zW = zWhat.c_str();
-    isOk = Expect(p, Format("%swaypoint.%d=", zLetter ? "" : ";", (int)(i - iIgnore)), zW) &&
+    isOk = Expect(p, std::string(zLetter ? "" : ";") + "waypoint." + Decimal(i - iIgnore) + "=", zW) &&
            Expect(p, FieldText(Rec.Id, sizeof(Rec.Id)) + ", " + (zLetter ? zLetter : "U") + ", ", zW) &&
            Position(p, Rec.lat, 1, zW) && Expect(p, ", ", zW) &&
            Position(p, Rec.lon, 0, zW) && Expect(p, ", ", zW) &&
@@ -345,45 +625,84 @@ std::string CheckPlanFile(const tPlanRec *aRec, int32_t nRec, const std::string 
 std::string CheckPlanDump(const tPlanRec *Rec, const std::string &zText) {
   std::string zBounds = CheckLineBounds(zText, FUZZ_MAX_DUMP_LINE);
   if (!zBounds.empty()) return "dump: " + zBounds;
+  /* Each line as key and value: a text to match byte for byte, or a real
+  ** whose "%f" text is checked against its value. */
   const struct {
-    const char *zKey;
-    double dValue;
-  } aReal[] = {
-      {"magdev", Rec->magdev},
-      {"approach", Rec->approach},
-      {"range", Rec->range},
-      {"windVel", Rec->windVel},
-      {"windheading", Rec->windheading},
-      {"heading", Rec->heading},
-      {"dist", Rec->dist},
-      {"Tdist", Rec->Tdist},
-      {"ete", Rec->ete},
-      {"Tete", Rec->Tete},
-      {"fuel", Rec->fuel},
-      {"Tfuel", Rec->Tfuel},
-      {"headingXXX", Rec->headingXXX},
-      {"correctedheading", Rec->correctedheading},
-      {"correctedvelocity", Rec->correctedvelocity},
+    const char *zKey;   /* the text before "=" */
+    int isReal;         /* 1 for a real, 0 for a text */
+    double dValue;      /* the real */
+    std::string zText;  /* the text */
+  } aLine[] = {
+      {"navtype", 0, 0, Decimal(Rec->navtype)},
+      {"lat", 1, Rec->lat, ""},
+      {"long", 1, Rec->lon, ""},
+      {"alt", 1, Rec->alt, ""},
+      {"freq", 1, Rec->freq, ""},
+      {"Id", 0, 0, FieldText(Rec->Id, sizeof(Rec->Id))},
+      {"Name", 0, 0, FieldText(Rec->Name, sizeof(Rec->Name))},
+      {"magdev", 1, Rec->magdev, ""},
+      {"approach", 1, Rec->approach, ""},
+      {"range", 1, Rec->range, ""},
+      {"windVel", 1, Rec->windVel, ""},
+      {"windheading", 1, Rec->windheading, ""},
+      {"heading", 1, Rec->heading, ""},
+      {"dist", 1, Rec->dist, ""},
+      {"Tdist", 1, Rec->Tdist, ""},
+      {"ete", 1, Rec->ete, ""},
+      {"Tete", 1, Rec->Tete, ""},
+      {"fuel", 1, Rec->fuel, ""},
+      {"Tfuel", 1, Rec->Tfuel, ""},
+      {"headingXXX", 1, Rec->headingXXX, ""},
+      {"correctedheading", 1, Rec->correctedheading, ""},
+      {"correctedvelocity", 1, Rec->correctedvelocity, ""},
+      {"reserved", 0, 0, Decimal(Rec->reserved[0])},
   };
-  std::string zWant = "**********\n";
-  zWant += Format("navtype=%d\n", (int)Rec->navtype);
-  /* The longest %f of a double is 317 characters; Format's 1 KiB holds it. */
-  zWant += Format("lat=%f\n", Rec->lat);
-  zWant += Format("long=%f\n", Rec->lon);
-  zWant += Format("alt=%f\n", Rec->alt);
-  zWant += Format("freq=%f\n", Rec->freq);
-  zWant += "Id=" + FieldText(Rec->Id, sizeof(Rec->Id)) + "\n";
-  zWant += "Name=" + FieldText(Rec->Name, sizeof(Rec->Name)) + "\n";
-  for (const auto &r : aReal) zWant += Format("%s=%f\n", r.zKey, r.dValue);
-  zWant += Format("reserved=%d\n", (int)Rec->reserved[0]);
-  zWant += "**********\n";
-  if (zText == zWant) return "";
-  size_t i = 0;
-  while (i < zText.size() && i < zWant.size() && zText[i] == zWant[i]) i++;
-  size_t iLine = zWant.rfind('\n', i == 0 ? 0 : i - 1);
-  iLine = iLine == std::string::npos || i == 0 ? 0 : iLine + 1;
-  return "dump differs at byte " + std::to_string(i) + ": got \"" +
-         Escape(zText.substr(iLine, 60)) + "\", want \"" + Escape(zWant.substr(iLine, 60)) + "\"";
+  tCursor Cur = {&zText, 0, ""};
+  tCursor *p = &Cur;
+  if (!Expect(p, "**********\n", "dump: first line")) return "dump " + Cur.zWhy;
+  for (const auto &l : aLine) {
+    std::string zWhat = std::string("dump: ") + l.zKey;
+    if (!l.isReal) {
+      if (!Expect(p, std::string(l.zKey) + "=" + l.zText + "\n", zWhat.c_str())) return "dump " + Cur.zWhy;
+      continue;
+    }
+    if (!Expect(p, std::string(l.zKey) + "=", zWhat.c_str())) return "dump " + Cur.zWhy;
+    size_t iEnd = zText.find('\n', Cur.iAt);
+    if (iEnd == std::string::npos) {
+      Fail(p, zWhat + ": no line end");
+      return "dump " + Cur.zWhy;
+    }
+    std::string zValue = zText.substr(Cur.iAt, iEnd - Cur.iAt);
+    std::string zWhy = CheckFixed6(l.dValue, zValue);
+    if (!zWhy.empty()) {
+      Fail(p, zWhat + ": \"" + Escape(zValue) + "\" for " + Format("%.17g", l.dValue) + ": " + zWhy);
+      return "dump " + Cur.zWhy;
+    }
+    Cur.iAt = iEnd + 1;
+  }
+  if (!Expect(p, "**********\n", "dump: last line")) return "dump " + Cur.zWhy;
+  if (Cur.iAt != zText.size()) {
+    Fail(p, "dump: bytes after the last line");
+    return "dump " + Cur.zWhy;
+  }
+  return "";
+}
+
+void FuzzTrapFpExceptions(int isOn) { gIsTrapping = isOn != 0; }
+
+/* Writes into sPath (4096 bytes) the path of this process's scratch file in
+** zDir, or of its second one, never created, if isAbsent. */
+static void ScratchPath(char *sPath, const char *zDir, int isAbsent) {
+  snprintf(sPath, 4096, "%s/brivanto-fuzz-%ld%s.pln", zDir, (long)getpid(),
+           isAbsent ? "-absent" : "");
+}
+
+void RemoveFuzzScratch(const char *zDir) {
+  char sPath[4096];
+  ScratchPath(sPath, zDir, 0);
+  remove(sPath);
+  ScratchPath(sPath, zDir, 1);
+  remove(sPath);
 }
 
 std::string RunFuzzInput(const uint8_t *aData, size_t nData, const char *zDir) {
@@ -391,8 +710,8 @@ std::string RunFuzzInput(const uint8_t *aData, size_t nData, const char *zDir) {
   DecodeFuzzInput(aData, nData, &Plan);
   char zPath[4096];
   char zAbsent[4096];
-  snprintf(zPath, sizeof(zPath), "%s/brivanto-fuzz-%ld.pln", zDir, (long)getpid());
-  snprintf(zAbsent, sizeof(zAbsent), "%s/brivanto-fuzz-%ld-absent.pln", zDir, (long)getpid());
+  ScratchPath(zPath, zDir, 0);
+  ScratchPath(zAbsent, zDir, 1);
 
   if (Plan.nCount <= 0) {
     /* Refused: result 0, an existing file keeps its content, a missing one
@@ -408,8 +727,13 @@ std::string RunFuzzInput(const uint8_t *aData, size_t nData, const char *zDir) {
     if (r != 0) return Format("count %d: ExportPlan returned %d, want 0", (int)Plan.nCount, (int)r);
     if (!zCalls.empty()) return Format("count %d: ", (int)Plan.nCount) + zCalls;
     if (ReadWhole(zPath) != kSentinel) return Format("count %d: the existing file was changed", (int)Plan.nCount);
-    r = ExportPlan(zAbsent);
+    {
+      tFpTrap Trap;
+      r = ExportPlan(zAbsent);
+      zCalls = Trap.Check();
+    }
     if (r != 0) return Format("count %d: ExportPlan returned %d, want 0", (int)Plan.nCount, (int)r);
+    if (!zCalls.empty()) return Format("count %d: ", (int)Plan.nCount) + zCalls;
     if (Exists(zAbsent)) return Format("count %d: a file was created", (int)Plan.nCount);
     return "";
   }

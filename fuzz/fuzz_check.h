@@ -7,7 +7,7 @@
 ** ExportPlan, ProcessFlightPlan and DebugPlanRecord, and checks everything
 ** that holds for any record: the result, the file's structure and bounds,
 ** every waypoint line. The libFuzzer target (fuzz_export.cpp) and the
-** GoogleTest replay of the seeds and regression inputs both call it.
+** GoogleTest replay of the seeds and of fuzz/regressions/ both call it.
 */
 #ifndef FUZZ_CHECK_H
 #define FUZZ_CHECK_H
@@ -20,9 +20,11 @@
 
 #include "plan_source.h"
 
-/* Plans longer than this are cut to this many items: long enough for
-** numbering past several commented-out items, short enough to stay fast. */
-#define FUZZ_MAX_ITEMS 128
+/* Plans longer than this are cut to this many items: long plans with many
+** commented-out items, and still a few hundred inputs a second. An input
+** of this many whole records is 4 + 300 * 205 = 61504 bytes, the fuzzer's
+** -max_len (FUZZ_MAX_LEN in the Makefile). */
+#define FUZZ_MAX_ITEMS 300
 
 /* Longest line the plan file can hold, line end not counted: a commented
 ** waypoint line with an 11-character number, a 6-byte Id, a 2-letter type,
@@ -57,8 +59,20 @@ std::string CheckPlanFile(const tPlanRec *aRec, int32_t nRec,
 std::string CheckPlanDump(const tPlanRec *Rec, const std::string &zText);
 
 /* Runs one fuzz input through the module, writing its files in the folder
-** zDir; returns "" when every check holds, else what failed. */
+** zDir; returns "" when every check holds, else what failed. ExportPlan,
+** the host's entry point, runs with invalid operation, division by zero
+** and overflow unmasked (unless FuzzTrapFpExceptions(0)), as a Delphi host
+** calls it: an operation that raises one of them outside the module's own
+** floating-point environment traps (SIGFPE). */
 std::string RunFuzzInput(const uint8_t *aData, size_t nData, const char *zDir);
+
+/* Sets whether RunFuzzInput unmasks those exceptions around each call of
+** ExportPlan (on unless turned off); the checks themselves always run in
+** the caller's environment. */
+void FuzzTrapFpExceptions(int isOn);
+
+/* Removes the scratch files RunFuzzInput made in zDir for this process. */
+void RemoveFuzzScratch(const char *zDir);
 
 /* One named seed input. */
 typedef struct tFuzzSeed {

@@ -4,7 +4,10 @@
 ** Each input is a plan count and raw plan records (see fuzz_check.h); the
 ** target serves them through the stand-in flsupp, exports them with
 ** ExportPlan, dumps them with DebugPlanRecord, and aborts with the failed
-** check when RunFuzzInput reports one. Built with ASan and UBSan by the
+** check when RunFuzzInput reports one. ExportPlan runs with invalid
+** operation, division by zero and overflow unmasked, so an operation that
+** raises one of them outside the module's own floating-point environment
+** traps (SIGFPE), a crash to libFuzzer. Built with ASan and UBSan by the
 ** "fuzz" preset; `make fuzz` runs it. Files go to $BRIVANTO_FUZZ_DIR, else
 ** /dev/shm, else /tmp.
 */
@@ -22,11 +25,7 @@ namespace {
 std::string gDir;
 
 /* Removes this process's scratch files at exit. */
-void RemoveScratch(void) {
-  std::string zBase = gDir + "/brivanto-fuzz-" + std::to_string((long)getpid());
-  remove((zBase + ".pln").c_str());
-  remove((zBase + "-absent.pln").c_str());
-}
+void RemoveScratch(void) { RemoveFuzzScratch(gDir.c_str()); }
 
 }  // namespace
 
@@ -43,6 +42,7 @@ extern "C" int LLVMFuzzerInitialize(int *pArgc, char ***pArgv) {
     gDir = "/tmp";
   }
   atexit(RemoveScratch);
+  FuzzTrapFpExceptions(1);
   return 0;
 }
 

@@ -5,11 +5,14 @@
 ** hand over: NaN, infinities, huge and denormal reals, the edges of the
 ** 32-bit saturation, kinds far outside the table, Ids and Names with no NUL
 ** or with line ends, counts of zero and below, counts past the records
-** given. make_seeds.cpp writes them out as the fuzzer's starting corpus;
-** the test suite replays each of them through RunFuzzInput.
+** given, a highest altitude on either side of the IFR edge, a plan as long
+** as an input can hold. make_seeds.cpp writes them out as the fuzzer's
+** starting corpus; the test suite replays each of them through
+** RunFuzzInput.
 */
 #include <float.h>
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <limits>
@@ -111,6 +114,30 @@ std::vector<tFuzzSeed> FuzzSeeds(void) {
        Item(3, "E5", "", 47.99999, -0.004999, 18000.0),
        Item(3, "E6", "", 17999.99, 90.0, 17999.99)});
 
+  /* The highest altitude exactly on the IFR edge, and just below it. */
+  {
+    std::vector<tPlanRec> aAt = Worked(), aBelow = Worked();
+    aAt[2].alt = 18000.0;
+    aBelow[1].alt = 17999.99;
+    Add("ifr_at_18000", 4, aAt);
+    Add("vfr_at_17999_99", 4, aBelow);
+  }
+
+  /* A plan as long as an input holds: every kind in turn, so commented
+  ** lines come in runs, positions all round the globe, altitudes either
+  ** side of the IFR edge, and Ids and Names of every length. */
+  {
+    std::vector<tPlanRec> aLong;
+    for (int32_t i = 0; i < FUZZ_MAX_ITEMS; i++) {
+      char sId[8], sName[40];
+      snprintf(sId, sizeof(sId), "%.*s", (int)(i % 7), "W123456");
+      snprintf(sName, sizeof(sName), "%.*s", (int)(i % 32), "NAME OF A WAYPOINT IN A LONG PLAN");
+      aLong.push_back(Item(i % 25, sId, sName, -90.0 + i * 0.6137, -180.0 + i * 1.2011,
+                           -500.0 + i * 61.25));
+    }
+    Add("long_plan", FUZZ_MAX_ITEMS, aLong);
+  }
+
   /* Kinds: every listed one, and values far outside the table first. */
   {
     std::vector<tPlanRec> aKind;
@@ -123,14 +150,16 @@ std::vector<tFuzzSeed> FuzzSeeds(void) {
   /* Texts: no NUL within the fields, with non-zero bytes after them, and
   ** texts holding line ends, commas, format characters and high bytes. */
   {
-    tPlanRec Rec = Item(4, "", "", 47.45, -122.3, 429.0);
-    memset(Rec.Id, 'I', sizeof(Rec.Id));
-    memset(Rec.Name, 'M', sizeof(Rec.Name));
-    Rec.magdev = 1.5;
+    /* Name follows Id, and magdev, filled with 'Z', follows Name: a read
+    ** past either field meets no NUL at once and shows as extra text. */
+    tPlanRec Rec = Item(4, "IIIIII", "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM", 47.45, -122.3, 429.0);
+    memset(&Rec.magdev, 'Z', sizeof(Rec.magdev));
+    tPlanRec Other = Item(3, "JJJJJJ", "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN", 45.5875, -122.6, 30.5);
+    memset(&Other.magdev, 'Z', sizeof(Other.magdev));
     tPlanRec Odd = Item(1, "\n,%s", "%n%s\r\n;waypoint.0=X", 1, 1, 1);
     memset(Odd.Id + 4, 0xFF, 2);
     Odd.Name[30] = (char)0x80;
-    Add("unterminated_texts", 2, {Rec, Rec});
+    Add("unterminated_texts", 3, {Rec, Rec, Other});
     Add("odd_text_bytes", 3, {Odd, Rec, Odd});
   }
 

@@ -72,9 +72,9 @@ TEST(DebugPlanRecord, EmptyAndUnterminatedTexts) {
   std::string z = Dump(Rec);
   EXPECT_NE(std::string::npos, z.find("\nName=\n")) << z;
 
-  memset(Rec.Id, 'I', sizeof(Rec.Id));
-  memset(Rec.Name, 'M', sizeof(Rec.Name));
-  Rec.magdev = 1.0;  /* non-zero bytes right after Name */
+  /* No NUL in either field, and none right after it: Name follows Id, and
+  ** magdev, all 'Z' bytes, follows Name. */
+  Rec = UnterminatedRec(ID_VOR, 'I', 'M', 0, 0, 0);
   z = Dump(Rec);
   EXPECT_NE(std::string::npos, z.find("\nId=IIIIII\n")) << z;
   EXPECT_NE(std::string::npos, z.find("\nName=" + std::string(31, 'M') + "\n")) << z;

@@ -3,9 +3,12 @@
 ** several threads at once (POSIX only).
 **
 ** Paths that cannot be opened must give 0 and leave the folders around
-** them exactly as they were; a read-only file keeps its content (as root,
-** whom permission bits do not stop, the file is made immutable instead); a
-** file that cannot grow gives 0 once the close reports the failed write.
+** them exactly as they were (a test that looks at a folder makes one of
+** its own, which no other test or test program writes in); a read-only
+** file keeps its content (as root, whom permission bits do not stop, the
+** file is made immutable instead); a file that cannot grow gives 0 once
+** the close reports the failed write. Where the machine cannot give a test
+** what it needs, the test skips and says why.
 ** Concurrent exports to different files must each give the whole file;
 ** the tsan preset runs this under ThreadSanitizer.
 */
@@ -22,7 +25,6 @@
 #  include <linux/fs.h>
 #endif
 
-#include <algorithm>
 #include <map>
 #include <thread>
 
@@ -67,21 +69,62 @@ std::map<std::string, std::string> Snapshot(const std::string &zDir) {
   return aMap;
 }
 
-/* Returns the names of the entries of the folder zDir, sorted. */
-std::vector<std::string> Names(const std::string &zDir) {
-  std::vector<std::string> a;
-  DIR *pDir = opendir(zDir.c_str());
-  if (!pDir) return a;
-  while (struct dirent *pEnt = readdir(pDir)) a.push_back(pEnt->d_name);
-  closedir(pDir);
-  std::sort(a.begin(), a.end());
-  return a;
+/* Removes zPath and, for a folder, everything under it. */
+void RemoveTree(const std::string &zPath) {
+  struct stat st;
+  if (lstat(zPath.c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode)) {
+    if (DIR *pDir = opendir(zPath.c_str())) {
+      while (struct dirent *pEnt = readdir(pDir)) {
+        std::string zName = pEnt->d_name;
+        if (zName != "." && zName != "..") RemoveTree(zPath + "/" + zName);
+      }
+      closedir(pDir);
+    }
+    rmdir(zPath.c_str());
+  } else {
+    unlink(zPath.c_str());
+  }
 }
 
+/* A folder of one test's own, new and empty, made under the work folder
+** and removed with everything in it when the test ends. Nothing else (no
+** other test, no test program run beside this one) writes there, so what
+** the test finds in it is what the test made. */
+struct tScratchDir {
+  std::string zPath;  /* the folder; "" if it could not be made */
+  explicit tScratchDir(const char *zStem) {
+    std::string zTemplate = TestPath(zStem) + "-XXXXXX";
+    std::vector<char> sName(zTemplate.begin(), zTemplate.end());
+    sName.push_back(0);
+    if (mkdtemp(sName.data())) zPath = sName.data();
+  }
+  ~tScratchDir() {
+    if (!zPath.empty()) RemoveTree(zPath);
+  }
+};
+
+/* Makes zDir the process's current folder until the end of the scope, then
+** returns to the folder it was called in. */
+struct tInFolder {
+  char sOld[4096];  /* the folder to return to; "" if unknown */
+  int isIn = 0;     /* 1 once the change of folder succeeded */
+  explicit tInFolder(const std::string &zDir) {
+    if (!getcwd(sOld, sizeof(sOld))) sOld[0] = 0;
+    isIn = sOld[0] && chdir(zDir.c_str()) == 0;
+  }
+  ~tInFolder() {
+    if (isIn && chdir(sOld) != 0) ADD_FAILURE() << "cannot return to " << sOld;
+  }
+};
+
 TEST(FileFaults, UnopenablePathsGiveZeroAndLeaveNothingBehind) {
-  std::string zRoot = TestPath("faults");
-  mkdir(zRoot.c_str(), 0755);
-  mkdir((zRoot + "/folder").c_str(), 0755);
+  /* The empty path is relative to the current folder, so the test runs in
+  ** a folder of its own, which its snapshot covers. */
+  tScratchDir Scratch("faults");
+  ASSERT_NE("", Scratch.zPath) << "cannot make a scratch folder";
+  std::string zRoot = Scratch.zPath;
+  ASSERT_EQ(0, mkdir((zRoot + "/folder").c_str(), 0755));
   ASSERT_TRUE(PutFile(zRoot + "/folder/inside.txt", "inside\n"));
   ASSERT_TRUE(PutFile(zRoot + "/plain.txt", "plain\n"));
   SetPlan(WorkedExample());
@@ -102,14 +145,12 @@ TEST(FileFaults, UnopenablePathsGiveZeroAndLeaveNothingBehind) {
   };
   std::map<std::string, std::string> aBefore = Snapshot(zRoot);
   ASSERT_EQ(3u, aBefore.size());
-  char zCwd[4096];
-  ASSERT_NE(nullptr, getcwd(zCwd, sizeof(zCwd)));
-  std::vector<std::string> aCwdBefore = Names(zCwd);
+  tInFolder InRoot(zRoot);
+  ASSERT_TRUE(InRoot.isIn) << "cannot change to " << zRoot;
   for (const auto &c : aCase) {
     EXPECT_EQ(0, ExportPlan(c.zPath.c_str())) << c.zWhat;
-    EXPECT_EQ(aBefore, Snapshot(zRoot)) << c.zWhat;
+    EXPECT_EQ(aBefore, Snapshot(zRoot)) << c.zWhat << " left the folder changed";
   }
-  EXPECT_EQ(aCwdBefore, Names(zCwd)) << "the empty path left something in " << zCwd;
 }
 
 /* Sets or clears the immutable attribute of zPath; returns 1 on success. */
@@ -181,8 +222,12 @@ TEST(FileFaults, FileThatCannotGrowGivesZero) {
   SetPlan(aPlan);
   struct rlimit Old;
   ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &Old));
+  std::string zDropped;  /* the limits the hard limit did not allow */
   for (rlim_t nLimit : {(rlim_t)0, (rlim_t)100, (rlim_t)5000}) {
-    if (Old.rlim_max != RLIM_INFINITY && Old.rlim_max < nLimit) continue;
+    if (Old.rlim_max != RLIM_INFINITY && Old.rlim_max < nLimit) {
+      zDropped += " " + std::to_string((unsigned long long)nLimit);
+      continue;
+    }
     struct sigaction Ignore, OldAction;
     memset(&Ignore, 0, sizeof(Ignore));
     Ignore.sa_handler = SIG_IGN;
@@ -195,6 +240,11 @@ TEST(FileFaults, FileThatCannotGrowGivesZero) {
     sigaction(SIGXFSZ, &OldAction, nullptr);
     EXPECT_EQ(0, r) << "limit " << nLimit;
     EXPECT_EQ(nLimit, (rlim_t)ReadBytes(zPath).size()) << "the file keeps what fitted";
+  }
+  if (!zDropped.empty()) {
+    GTEST_SKIP() << "the hard file-size limit is " << (unsigned long long)Old.rlim_max
+                 << " bytes, below the limits" << zDropped
+                 << " bytes, whose cases did not run";
   }
 }
 

@@ -1,25 +1,116 @@
 /*
 ** test_fuzz_cases.cpp - the fuzzer's checks, run by the test suite.
 **
-** Every seed of the fuzz corpus goes through RunFuzzInput here, so the
-** edge cases (NaN, infinities, 1e300, denormals, extreme kinds, texts with
-** no NUL) are checked by every build, the sanitized ones included, without
-** libFuzzer. Inputs the fuzzer ever reports are added to the regression
-** table below. The checks themselves are shown to reject faulty files.
+** Every seed of the fuzz corpus and every input in fuzz/regressions/ (the
+** inputs the fuzzer has reported, each kept with its fix) goes through
+** RunFuzzInput here, so the edge cases (NaN, infinities, 1e300, denormals,
+** extreme kinds, texts with no NUL) are checked by every build, the
+** sanitized ones included, without libFuzzer. As in the fuzzer, ExportPlan
+** runs with floating-point exceptions unmasked; each input runs in a child
+** process, so a trap fails that input alone and is named. The checks
+** themselves are shown to reject faulty files.
 */
 #include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "fuzz_check.h"
 #include "test_util.h"
 
 namespace {
 
+/* Runs RunFuzzInput on aData in a child process; returns its answer ("" if
+** every check held), or what ended the child otherwise: a signal (SIGFPE
+** for a floating-point exception the module trapped on) or an exit. */
+std::string RunApart(const std::vector<uint8_t> &aData) {
+  int aPipe[2];
+  if (pipe(aPipe) != 0) return "<cannot make a pipe>";
+  fflush(NULL);
+  pid_t iPid = fork();
+  if (iPid < 0) {
+    close(aPipe[0]);
+    close(aPipe[1]);
+    return "<cannot fork>";
+  }
+  if (iPid == 0) {
+    close(aPipe[0]);
+    std::string z = RunFuzzInput(aData.data(), aData.size(), BRIVANTO_TEST_WORKDIR);
+    RemoveFuzzScratch(BRIVANTO_TEST_WORKDIR);
+    size_t iAt = 0;
+    while (iAt < z.size()) {
+      ssize_t n = write(aPipe[1], z.data() + iAt, z.size() - iAt);
+      if (n <= 0) _exit(3);
+      iAt += (size_t)n;
+    }
+    _exit(0);
+  }
+  close(aPipe[1]);
+  std::string zGot;
+  char sBuf[4096];
+  ssize_t n;
+  while ((n = read(aPipe[0], sBuf, sizeof(sBuf))) > 0) zGot.append(sBuf, (size_t)n);
+  close(aPipe[0]);
+  int iStatus = 0;
+  if (waitpid(iPid, &iStatus, 0) != iPid) return "<lost the child>";
+  if (WIFSIGNALED(iStatus)) {
+    int iSig = WTERMSIG(iStatus);
+    /* The child's scratch files stay behind when it is killed. */
+    char sPath[4096];
+    snprintf(sPath, sizeof(sPath), "%s/brivanto-fuzz-%ld.pln", BRIVANTO_TEST_WORKDIR, (long)iPid);
+    remove(sPath);
+    return "killed by signal " + std::to_string(iSig) + " (" + strsignal(iSig) + ")" +
+           (iSig == SIGFPE ? ": the module trapped on an unmasked floating-point exception"
+            : iSig == SIGABRT ? ": a sanitizer's report or an abort message above says why"
+                              : "");
+  }
+  if (!WIFEXITED(iStatus) || WEXITSTATUS(iStatus) != 0) {
+    /* A sanitizer that catches a signal (ThreadSanitizer's FPE) exits. */
+    return "the check ended with exit status " + std::to_string(WEXITSTATUS(iStatus)) +
+           ": a sanitizer's report above says why";
+  }
+  return zGot;
+}
+
 TEST(FuzzSeeds, EverySeedPassesEveryCheck) {
   std::vector<tFuzzSeed> aSeed = FuzzSeeds();
   ASSERT_FALSE(aSeed.empty());
-  for (const tFuzzSeed &Seed : aSeed) {
-    EXPECT_EQ("", RunFuzzInput(Seed.aData.data(), Seed.aData.size(), BRIVANTO_TEST_WORKDIR))
-        << Seed.zName;
+  for (const tFuzzSeed &Seed : aSeed) EXPECT_EQ("", RunApart(Seed.aData)) << Seed.zName;
+}
+
+TEST(FuzzSeeds, TheHighestAltitudeSitsOnBothSidesOfTheIfrEdge) {
+  /* Among the seeds, plans whose highest altitude is exactly 18000.0 and
+  ** exactly 17999.99. */
+  int isAt = 0, isBelow = 0;
+  for (const tFuzzSeed &Seed : FuzzSeeds()) {
+    tFuzzPlan Plan;
+    DecodeFuzzInput(Seed.aData.data(), Seed.aData.size(), &Plan);
+    double dMax = 0.0;
+    for (const tPlanRec &Rec : Plan.aRec) dMax = Rec.alt > dMax ? Rec.alt : dMax;
+    isAt |= dMax == 18000.0;
+    isBelow |= dMax == 17999.99;
+  }
+  EXPECT_TRUE(isAt);
+  EXPECT_TRUE(isBelow);
+}
+
+TEST(FuzzRegressions, EveryReportedInputPassesEveryCheck) {
+  DIR *pDir = opendir(BRIVANTO_FUZZ_REGRESSIONS);
+  ASSERT_NE(nullptr, pDir) << "no folder " << BRIVANTO_FUZZ_REGRESSIONS;
+  std::vector<std::string> aName;
+  while (struct dirent *pEnt = readdir(pDir)) {
+    std::string zName = pEnt->d_name;
+    if (zName[0] != '.' && zName != "README.txt") aName.push_back(zName);
+  }
+  closedir(pDir);
+  std::sort(aName.begin(), aName.end());
+  for (const std::string &zName : aName) {
+    std::string zData = ReadBytes(std::string(BRIVANTO_FUZZ_REGRESSIONS) + "/" + zName);
+    EXPECT_EQ("", RunApart(std::vector<uint8_t>(zData.begin(), zData.end()))) << zName;
   }
 }
 
@@ -69,6 +160,14 @@ TEST(FuzzChecks, RejectAFaultyPlanFile) {
       {"a wrong hemisphere", Replace(zGood, "N45* 35.25', W122* 36.00', +000030.00\n", "S45* 35.25', W122* 36.00', +000030.00\n")},
       {"minutes off by two hundredths", Replace(zGood, "N47* 26.10'", "N47* 26.12'")},
       {"minutes with a third decimal", Replace(zGood, "N47* 26.10'", "N47* 26.100'")},
+      {"minutes off by one hundredth", Replace(zGood, "N47* 26.10'", "N47* 26.09'")},
+      {"minutes with a leading zero", Replace(zGood, "N47* 26.10'", "N47* 026.10'")},
+      {"minutes with a decimal comma", Replace(zGood, "N47* 26.10'", "N47* 26,10'")},
+      {"minutes with a sign", Replace(zGood, "N47* 26.10'", "N47* +26.10'")},
+      {"degrees with a leading zero", Replace(zGood, "N47* 26.10'", "N047* 26.10'")},
+      {"an altitude zero-filled too far", Replace(zGood, "+000429.00\n", "+0000429.00\n")},
+      {"an altitude with a decimal comma", Replace(zGood, "+000429.00\n", "+000429,00\n")},
+      {"a waypoint number with a leading zero", Replace(zGood, "waypoint.2=KPDX", "waypoint.02=KPDX")},
       {"degrees carried", Replace(zGood, "N46* 30.00'", "N47* 30.00'")},
       {"a wrong altitude", Replace(zGood, "+012000.00,", "+012001.00,")},
       {"an altitude not zero-filled", Replace(zGood, "+000429.00\n", "+429.00\n")},
@@ -90,6 +189,10 @@ TEST(FuzzChecks, RejectAFaultyPlanFile) {
 TEST(FuzzChecks, RejectAFaultyDump) {
   tPlanRec Rec = MakeRec(ID_AIRPORT, "KSEA", "SEATTLE-TACOMA INTL", 47.5, -122.25, 1e300);
   Rec.reserved[0] = -42;
+  Rec.freq = 0.0078125;    /* 7812.5 millionths: a tie, written "0.007812" */
+  Rec.approach = -0.0;     /* "-0.000000" */
+  Rec.range = 2.5e-7;      /* "0.000000", as 0.25 millionths round down */
+  Rec.windVel = 4.9e-324;  /* the smallest denormal */
   std::string zPath = TestPath("fuzz_dump.txt");
   FILE *out = fopen(zPath.c_str(), "w");
   ASSERT_NE(nullptr, out);
@@ -97,9 +200,26 @@ TEST(FuzzChecks, RejectAFaultyDump) {
   fclose(out);
   const std::string zGood = ReadText(zPath);
   ASSERT_EQ("", CheckPlanDump(&Rec, zGood));
+  ASSERT_NE(std::string::npos, zGood.find("\nfreq=0.007812\n")) << zGood;
+  /* The 301 digits of 1e300 as a double, one of them changed. */
+  size_t iAlt = zGood.find("\nalt=1");
+  ASSERT_NE(std::string::npos, iAlt);
+  std::string zAltDigit = zGood;
+  zAltDigit[iAlt + 5 + 150] = zAltDigit[iAlt + 5 + 150] == '9' ? '8' : '9';
   const std::string aBad[] = {
       Replace(zGood, "Id=KSEA\n", "Id=KSEAX\n"),
       Replace(zGood, "lat=47.500000\n", "lat=47.500001\n"),
+      Replace(zGood, "lat=47.500000\n", "lat=47,500000\n"),
+      Replace(zGood, "lat=47.500000\n", "lat=047.500000\n"),
+      Replace(zGood, "lat=47.500000\n", "lat=47.50000\n"),
+      Replace(zGood, "lat=47.500000\n", "lat=+47.500000\n"),
+      Replace(zGood, "long=-122.250000\n", "long=122.250000\n"),
+      Replace(zGood, "freq=0.007812\n", "freq=0.007813\n"),
+      Replace(zGood, "approach=-0.000000\n", "approach=0.000000\n"),
+      Replace(zGood, "range=0.000000\n", "range=0.000001\n"),
+      Replace(zGood, "windVel=0.000000\n", "windVel=-0.000000\n"),
+      zAltDigit,
+      Replace(zGood, "navtype=4\n", "navtype=04\n"),
       Replace(zGood, "reserved=-42\n", ""),
       Replace(zGood, "long=", "lon="),
       zGood + "**********\n",

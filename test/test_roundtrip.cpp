@@ -1,15 +1,16 @@
 /*
 ** test_roundtrip.cpp - random plans written and read back.
 **
-** A small reader of its own (sscanf and strtol, nothing of the writer's)
-** parses each written file and checks it against the plan: the section
-** keys, the VFR/IFR choice, every waypoint's number, kind, position to the
-** hundredth of a minute and altitude.
+** A small reader of its own parses each written file and checks it against
+** the plan: the section keys, the VFR/IFR choice, every waypoint's number,
+** kind, position to the hundredth of a minute and altitude. It reads digits
+** one by one and nothing else (no sscanf, strtod or strtol, which follow
+** the process's locale as printf does), so a decimal comma or a grouped
+** number in the file is a fault here, whatever the locale.
 */
 #include <gtest/gtest.h>
 
 #include <math.h>
-#include <stdlib.h>
 
 #include <map>
 #include <random>
@@ -18,40 +19,108 @@
 
 namespace {
 
-/* A position read back: hemisphere, degrees and minutes. */
-struct ReadPos {
-  char cHemi = 0;
-  long iDeg = -1;
-  double dMin = -1;
+/* A text being read and the position of the next byte. */
+struct tReader {
+  const std::string *pz;  /* the text */
+  size_t iAt;             /* next byte to read */
 };
 
-/* Parses position text such as "N47* 27.00'"; returns false if malformed. */
+/* Consumes the byte c if it stands next; returns whether it did. */
+bool ReadByte(tReader *pR, char c) {
+  if (pR->iAt >= pR->pz->size() || (*pR->pz)[pR->iAt] != c) return false;
+  pR->iAt++;
+  return true;
+}
+
+/* Consumes one or more decimal digits into *pValue (at most 18, so the
+** value cannot overflow) and their count into *pnDigit; returns false if no
+** digit stands next or there are too many. */
+bool ReadDigits(tReader *pR, long long *pValue, int *pnDigit) {
+  long long v = 0;
+  int n = 0;
+  while (pR->iAt < pR->pz->size() && (*pR->pz)[pR->iAt] >= '0' && (*pR->pz)[pR->iAt] <= '9') {
+    if (++n > 18) return false;
+    v = v * 10 + ((*pR->pz)[pR->iAt] - '0');
+    pR->iAt++;
+  }
+  *pValue = v;
+  *pnDigit = n;
+  return n > 0;
+}
+
+/* Consumes a whole number with no leading zero ("0", "7", "122", not
+** "07"), with a leading "-" if isSigned; returns false if malformed. */
+bool ReadWhole(tReader *pR, bool isSigned, long long *pValue) {
+  bool isNeg = isSigned && ReadByte(pR, '-');
+  size_t iFrom = pR->iAt;
+  int n = 0;
+  if (!ReadDigits(pR, pValue, &n)) return false;
+  if (n > 1 && (*pR->pz)[iFrom] == '0') return false;
+  if (isNeg) *pValue = -*pValue;
+  return true;
+}
+
+/* Returns whether the reader has consumed the whole text. */
+bool AtEnd(const tReader &r) { return r.iAt == r.pz->size(); }
+
+/* A position read back: hemisphere, degrees and minutes in hundredths. */
+struct ReadPos {
+  char cHemi = 0;
+  long long iDeg = -1;
+  long long iHundredths = -1;
+};
+
+/* Parses position text such as "N47* 27.00'": a hemisphere letter, whole
+** degrees, "* ", minutes with no leading zero, a point and two decimals,
+** an apostrophe; returns false if malformed. */
 bool ParsePos(const std::string &z, ReadPos *p) {
-  char cEnd = 0;
-  int nUsed = 0;
-  if (sscanf(z.c_str(), "%c%ld* %lf%c%n", &p->cHemi, &p->iDeg, &p->dMin, &cEnd, &nUsed) != 4)
+  tReader r = {&z, 0};
+  if (z.empty() || !strchr("NSEW", z[0])) return false;
+  p->cHemi = z[0];
+  r.iAt = 1;
+  long long iMin = 0, iFrac = 0;
+  int nFrac = 0;
+  if (!ReadWhole(&r, false, &p->iDeg) || !ReadByte(&r, '*') || !ReadByte(&r, ' ') ||
+      !ReadWhole(&r, false, &iMin) || !ReadByte(&r, '.') || !ReadDigits(&r, &iFrac, &nFrac) ||
+      nFrac != 2 || !ReadByte(&r, '\'') || !AtEnd(r)) {
     return false;
-  return cEnd == '\'' && (size_t)nUsed == z.size();
+  }
+  p->iHundredths = iMin * 100 + iFrac;
+  return true;
 }
 
-/* Parses an altitude field such as "+000429.00" into *pAlt. */
-bool ParseAlt(const std::string &z, long *pAlt) {
-  if (z.size() < 10 || (z[0] != '+' && z[0] != '-')) return false;
-  if (z.compare(z.size() - 3, 3, ".00") != 0) return false;
-  std::string zNum = z.substr(0, z.size() - 3);
-  char *zEnd = nullptr;
-  *pAlt = strtol(zNum.c_str(), &zEnd, 10);
-  return *zEnd == 0;
+/* Parses an altitude field such as "+000429.00" (a sign, at least six
+** digits, ".00") into *pAlt. */
+bool ParseAlt(const std::string &z, long long *pAlt) {
+  tReader r = {&z, 0};
+  bool isNeg = ReadByte(&r, '-');
+  if (!isNeg && !ReadByte(&r, '+')) return false;
+  int n = 0;
+  if (!ReadDigits(&r, pAlt, &n) || n < 6 || (n > 6 && z[1] == '0')) return false;
+  if (!ReadByte(&r, '.') || !ReadByte(&r, '0') || !ReadByte(&r, '0') || !AtEnd(r)) return false;
+  if (isNeg) *pAlt = -*pAlt;
+  return true;
 }
 
-/* Checks that position text z is what the plan's value v should give. */
+/* Parses the whole text z as a whole number (a "-" allowed); returns
+** false if malformed. */
+bool ParseWhole(const std::string &z, long long *pValue) {
+  tReader r = {&z, 0};
+  return ReadWhole(&r, true, pValue) && AtEnd(r);
+}
+
+/* Checks that position text z is what the plan's value v should give: the
+** hemisphere of its sign, the whole degrees, and the minutes rounded to
+** the hundredth (6000 times the fraction is exact in long double). */
 void ExpectPos(double v, bool isLat, const std::string &z) {
   ReadPos p;
   ASSERT_TRUE(ParsePos(z, &p)) << z;
   EXPECT_EQ(v < 0 ? (isLat ? 'S' : 'W') : (isLat ? 'N' : 'E'), p.cHemi) << z;
   double a = fabs(v);
-  EXPECT_EQ((long)floor(a), p.iDeg) << v << " " << z;
-  EXPECT_NEAR((a - floor(a)) * 60.0, p.dMin, 0.005 + 1e-9) << v << " " << z;
+  EXPECT_EQ((long long)floor(a), p.iDeg) << v << " " << z;
+  long double ldHundredths = ((long double)a - (long double)floor(a)) * 6000.0L;
+  long double ldOff = ldHundredths - (long double)p.iHundredths;
+  EXPECT_LE(fabsl(ldOff), 0.5L + 1e-9L) << v << " " << z;
 }
 
 /* Splits s at ", " separators. */
@@ -127,7 +196,9 @@ TEST(RoundTrip, RandomPlansReadBackAsWritten) {
     EXPECT_EQ(std::string(Dept.Id) + ", " + Dest.Id, aKey["description"]);
     EXPECT_EQ(dMax >= 18000.0 ? "IFR" : "VFR", aKey["type"]);
     EXPECT_EQ(dMax >= 18000.0 ? "3" : "2", aKey["routetype"]);
-    EXPECT_EQ((long)dMax, strtol(aKey["cruising_altitude"].c_str(), nullptr, 10));
+    long long iCruise = -1;
+    EXPECT_TRUE(ParseWhole(aKey["cruising_altitude"], &iCruise)) << aKey["cruising_altitude"];
+    EXPECT_EQ((long long)dMax, iCruise);
     EXPECT_EQ(Dept.Name, aKey["departure_name"]);
     EXPECT_EQ(Dest.Name, aKey["destination_name"]);
     EXPECT_EQ("", aKey["alternate_name"]);
@@ -139,13 +210,13 @@ TEST(RoundTrip, RandomPlansReadBackAsWritten) {
       EXPECT_EQ(e.second->Id, aField[0]);
       ExpectPos(e.second->lat, true, aField[1]);
       ExpectPos(e.second->lon, false, aField[2]);
-      long iAlt = 0;
+      long long iAlt = 0;
       ASSERT_TRUE(ParseAlt(aField[3], &iAlt)) << aField[3];
-      EXPECT_EQ((long)e.second->alt, iAlt);
+      EXPECT_EQ((long long)e.second->alt, iAlt);
     }
 
     /* One waypoint line per item, numbered without gaps. */
-    long iNext = 0;
+    long long iNext = 0;
     for (size_t i = 0; i < aPlan.size(); i++) {
       const tPlanRec &Rec = aPlan[i];
       std::string z = aLine[11 + i];
@@ -155,20 +226,21 @@ TEST(RoundTrip, RandomPlansReadBackAsWritten) {
       if (isComment) z = z.substr(1);
       ASSERT_EQ(0u, z.find("waypoint.")) << z;
       ASSERT_EQ(',', z.back()) << z;
-      char *zEnd = nullptr;
-      long iNum = strtol(z.c_str() + 9, &zEnd, 10);
-      ASSERT_EQ('=', *zEnd) << z;
+      size_t iEq = z.find('=');
+      ASSERT_NE(std::string::npos, iEq) << z;
+      long long iNum = 0;
+      ASSERT_TRUE(ParseWhole(z.substr(9, iEq - 9), &iNum)) << z;
       EXPECT_EQ(isComment ? iNext - 1 : iNext, iNum) << z;
       if (!isComment) iNext++;
-      std::vector<std::string> aField = SplitFields(std::string(zEnd + 1, z.size() - (zEnd + 1 - z.c_str()) - 1));
+      std::vector<std::string> aField = SplitFields(z.substr(iEq + 1, z.size() - iEq - 2));
       ASSERT_EQ(5u, aField.size()) << z;
       EXPECT_EQ(Rec.Id, aField[0]);
       EXPECT_EQ(zLetter.empty() ? "U" : zLetter, aField[1]);
       ExpectPos(Rec.lat, true, aField[2]);
       ExpectPos(Rec.lon, false, aField[3]);
-      long iAlt = 0;
+      long long iAlt = 0;
       ASSERT_TRUE(ParseAlt(aField[4], &iAlt)) << aField[4];
-      EXPECT_EQ((long)Rec.alt, iAlt);
+      EXPECT_EQ((long long)Rec.alt, iAlt);
     }
     EXPECT_EQ(0u, aLine[11 + aPlan.size()].find(";created using ** brivanto v0.32b6 ** "));
     EXPECT_EQ(12 + aPlan.size(), aLine.size());

@@ -28,6 +28,20 @@ inline tPlanRec MakeRec(int32_t navtype, const char *zId, const char *zName,
   return Rec;
 }
 
+/* Returns a record whose Id and Name are filled with cId and cName and
+** hold no NUL, with magdev, the field after Name, filled with 'Z' bytes: a
+** read past Id runs into Name, a read past Name into the 'Z's, and either
+** shows as extra text. approach and the fields after it stay zero, so even
+** an unbounded read stops inside the record. */
+inline tPlanRec UnterminatedRec(int32_t navtype, char cId, char cName,
+                                double lat, double lon, double alt) {
+  tPlanRec Rec = MakeRec(navtype, "", "", lat, lon, alt);
+  memset(Rec.Id, cId, sizeof(Rec.Id));
+  memset(Rec.Name, cName, sizeof(Rec.Name));
+  memset(&Rec.magdev, 'Z', sizeof(Rec.magdev));
+  return Rec;
+}
+
 /* The four-item Seattle to Portland plan of the bundled sample. */
 inline std::vector<tPlanRec> WorkedExample() {
   return {MakeRec(ID_AIRPORT, "KSEA", "SEATTLE-TACOMA INTL", 47.45, -122.3, 429.0),

@@ -96,6 +96,11 @@ TEST(PlanWriter, AltitudeFieldIsSignedZeroFilledAndSaturated) {
       {0.0, "+000000.00"},         {123456789.0, "+123456789.00"},
       {1e300, "+2147483647.00"},   {-1e300, "-2147483648.00"},
       {kNaN, "+000000.00"},        {-kInf, "-2147483648.00"},
+      /* Either side of both ends of the 32-bit range. */
+      {2147483646.0, "+2147483646.00"}, {2147483647.0, "+2147483647.00"},
+      {2147483648.0, "+2147483647.00"}, {kInf, "+2147483647.00"},
+      {-2147483647.0, "-2147483647.00"}, {-2147483648.0, "-2147483648.00"},
+      {-2147483649.0, "-2147483648.00"},
   };
   for (const auto &c : aCase) {
     std::string z = OneWaypoint(MakeRec(ID_VOR, "SEA", "", 1.0, 2.0, c.dAlt));
@@ -120,6 +125,9 @@ TEST(PlanWriter, FlightTypeFollowsHighestAltitude) {
       {{1000.0, 35000.5, 2000.0}, "IFR", "3", "35000"},
       {{kNaN, 1200.0, kNaN}, "VFR", "2", "1200"},
       {{1e300}, "IFR", "3", "2147483647"},
+      {{2147483647.0, -2147483649.0}, "IFR", "3", "2147483647"},
+      {{-1e300, 2147483648.0}, "IFR", "3", "2147483647"},
+      {{kInf}, "IFR", "3", "2147483647"},
   };
   for (const auto &c : aCase) {
     std::vector<tPlanRec> aPlan;
@@ -135,6 +143,25 @@ TEST(PlanWriter, FlightTypeFollowsHighestAltitude) {
               z.find(std::string("\ncruising_altitude=") + c.zCruise + "\n"))
         << z;
   }
+}
+
+TEST(PlanWriter, SaturatesDegreesAndAltitudesOnEveryLine) {
+  /* Degrees and altitudes at and past both ends of the 32-bit range, in
+  ** the departure, destination and waypoint lines alike. The minutes are
+  ** those past the saturated degrees, exact for these whole numbers. */
+  SetPlan({MakeRec(ID_VOR, "D", "", -2147483649.0, 2147483648.0, -2147483649.0),
+           MakeRec(ID_NDB, "M", "", 2147483647.0, -2147483648.0, -1e300),
+           MakeRec(ID_GPS, "A", "", -kInf, kInf, kInf)});
+  std::string z = RunWriter("saturation.pln");
+  const char *azWant[] = {
+      "\ntype=IFR\n", "\ncruising_altitude=2147483647\n",
+      "\ndeparture_id=D, S2147483647* 120.00', E2147483647* 60.00', -2147483648.00\n",
+      "\ndestination_id=A, S2147483647* inf', E2147483647* inf', +2147483647.00\n",
+      "\nwaypoint.0=D, V, S2147483647* 120.00', E2147483647* 60.00', -2147483648.00,\n",
+      "\nwaypoint.1=M, N, N2147483647* 0.00', W2147483647* 60.00', -2147483648.00,\n",
+      "\nwaypoint.2=A, I, S2147483647* inf', E2147483647* inf', +2147483647.00,\n",
+  };
+  for (const char *zWant : azWant) EXPECT_NE(std::string::npos, z.find(zWant)) << zWant << " in\n" << z;
 }
 
 TEST(PlanWriter, TypeLetterOfEveryKind) {
@@ -204,16 +231,33 @@ TEST(PlanWriter, LineEndsAreExact) {
 }
 
 TEST(PlanWriter, ReadsIdAndNameNoFurtherThanTheirFields) {
-  tPlanRec Rec = MakeRec(ID_AIRPORT, "", "", 1.0, 1.0, 100.0);
-  memset(Rec.Id, 'I', sizeof(Rec.Id));      /* no NUL in Id */
-  memset(Rec.Name, 'M', sizeof(Rec.Name));  /* no NUL in Name */
-  Rec.magdev = 1.5;                         /* non-zero bytes follow Name */
-  SetPlan({Rec});
-  std::string z = RunWriter("unterminated.pln");
-  EXPECT_NE(std::string::npos, z.find("\ntitle=IIIIII to IIIIII\n")) << z;
-  EXPECT_NE(std::string::npos,
-            z.find("\ndeparture_name=" + std::string(31, 'M') + "\n")) << z;
-  EXPECT_NE(std::string::npos, z.find("\nwaypoint.0=IIIIII, A, ")) << z;
+  /* Id and Name fill their fields with no NUL, and the byte after each is
+  ** not a NUL either (Name follows Id; magdev, filled with 'Z', follows
+  ** Name), so a read past a field shows in the text of every line that
+  ** writes it. */
+  tPlanRec Dept = UnterminatedRec(ID_AIRPORT, 'I', 'M', 1.0, 1.0, 100.0);
+  tPlanRec Dest = UnterminatedRec(ID_VOR, 'J', 'N', 2.0, 3.0, 200.0);
+  SetPlan({Dept, Dest});
+  const std::string zI(6, 'I'), zJ(6, 'J'), zM(31, 'M'), zN(31, 'N');
+  const std::vector<std::string> aWant = {
+      "[flightplan]",
+      "title=" + zI + " to " + zJ,
+      "description=" + zI + ", " + zJ,
+      "type=VFR",
+      "routetype=2",
+      "cruising_altitude=200",
+      "departure_id=" + zI + ", N1* 0.00', E1* 0.00', +000100.00",
+      "departure_name=" + zM,
+      "destination_id=" + zJ + ", N2* 0.00', E3* 0.00', +000200.00",
+      "destination_name=" + zN,
+      "alternate_name=",
+      "waypoint.0=" + zI + ", A, N1* 0.00', E1* 0.00', +000100.00,",
+      "waypoint.1=" + zJ + ", V, N2* 0.00', E3* 0.00', +000200.00,",
+  };
+  std::vector<std::string> aLine = SplitLines(RunWriter("unterminated.pln"));
+  ASSERT_EQ(aWant.size() + 1, aLine.size());
+  for (size_t i = 0; i < aWant.size(); i++) EXPECT_EQ(aWant[i], aLine[i]) << "line " << i + 1;
+  EXPECT_EQ(0u, aLine.back().find(";created using ** brivanto v0.32b6 ** ")) << aLine.back();
 }
 
 TEST(PlanWriter, FieldsOutsideTheSixUsedChangeNothing) {
