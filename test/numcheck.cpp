@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "brivanto_int.h"
+#include "printf_position.h"
 
 namespace {
 
@@ -96,23 +97,6 @@ void Compare(tTotals *pTotals, uint64_t iDraw, const char *zWhat,
          iDraw, zWhat, dValue, iBits, zModule, zGlibc);
 }
 
-/* The position text of dCurValue by the module's steps with glibc's
-** "%s%d* %0.2f'", in the C locale. */
-void GlibcPosition(double dCurValue, int isLat, char *sText) {
-  const char *zHemi = isLat ? "N" : "E";
-  if (dCurValue < 0) {
-    zHemi = isLat ? "S" : "W";
-    dCurValue = dCurValue * -1.0;
-  } else {
-    dCurValue = dCurValue + 0.0;
-  }
-  int32_t iDeg = TruncToInt32(dCurValue);
-  double dNewValue = 100.0 * (dCurValue - iDeg);
-  dNewValue = 60.0 * dNewValue / 100.0;
-  snprintf(sText, POSITION_TEXT_SIZE, "%s%d* %0.2f'", zHemi, (int)iDeg,
-           dNewValue);
-}
-
 /* Returns a position whose degrees fit in 32 bits, drawn from iRandom. */
 double DrawPosition(uint64_t iRandom) {
   uint64_t iMore = SplitMix(iRandom);
@@ -161,7 +145,7 @@ void CheckDraw(tTotals *pTotals, uint64_t iSeed, uint64_t iDraw) {
   char sPos[POSITION_TEXT_SIZE];
   char sPosGlibc[POSITION_TEXT_SIZE];
   DeciToMin(dValue, isLat, sPos);
-  GlibcPosition(dValue, isLat, sPosGlibc);
+  PrintfPosition(dValue, isLat, sPosGlibc);
   if (isPlanted && (iRandom & 1u)) sPos[0] = sPos[0] == 'N' ? 'S' : 'N';
   Compare(pTotals, iDraw, "position", dValue, sPos, sPosGlibc);
   uint64_t iBits;

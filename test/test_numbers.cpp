@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "printf_position.h"
 #include "test_util.h"
 
 #if defined(_WIN32)
@@ -227,20 +228,8 @@ TEST(DeciToMin, OutOfRangeTextIsBoundedAndAsPrintf) {
         ASSERT_EQ(sText[i], 'x') << "written beyond the buffer";
       }
 #if !defined(_WIN32)
-      double dCur = dValue;
-      const char *zHemi = isLat ? "N" : "E";
-      if (dCur < 0) {
-        zHemi = isLat ? "S" : "W";
-        dCur = dCur * -1.0;
-      } else {
-        dCur = dCur + 0.0;
-      }
-      int32_t iDeg = TruncToInt32(dCur);
-      double dNew = 100.0 * (dCur - iDeg);
-      dNew = 60.0 * dNew / 100.0;
       char sPrintf[POSITION_TEXT_SIZE];
-      snprintf(sPrintf, sizeof(sPrintf), "%s%d* %0.2f'", zHemi, (int)iDeg,
-               dNew);
+      PrintfPosition(dValue, isLat, sPrintf);
       EXPECT_STREQ(sText, sPrintf) << "value " << dValue;
 #endif
     }
