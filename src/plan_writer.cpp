@@ -5,7 +5,10 @@
 ** destination, the VFR/IFR choice from the highest altitude, the waypoint
 ** lines (PrintWayPoints) and a closing comment line. Items of kinds that
 ** have no type letter are written as commented-out lines with letter "U".
-** Every record and buffer lives on the writer's own stack.
+** Every record and buffer lives on the writer's own stack: each line is
+** put together there, numbers included, and handed to the stream with one
+** call, since printf's reals and a stream write per character were nearly
+** all the cost of an export.
 */
 #include <math.h>
 #include <stdarg.h>
@@ -47,18 +50,29 @@ static void SetText(char *sBuf, int nSize, const char *zSrc) {
   PutText(sBuf, zSrc, nSize - 1)[0] = 0;
 }
 
-/* Writes iValue as "%d" at z; returns the byte after it. */
-static char *PutInt(char *z, int32_t iValue) {
+/* Writes u in decimal at z, zero-filled to at least nMin digits (at most
+** 10); returns the byte after it. */
+static char *PutDigits(char *z, uint32_t u, int nMin) {
   char sDigit[10];
-  uint32_t u = iValue < 0 ? 0u - (uint32_t)iValue : (uint32_t)iValue;
   int n = 0;
-  if (iValue < 0) *z++ = '-';
   do {
     sDigit[n++] = (char)('0' + u % 10);
     u /= 10;
   } while (u);
+  for (int i = n; i < nMin; i++) *z++ = '0';
   while (n) *z++ = sDigit[--n];
   return z;
+}
+
+/* Returns the magnitude of iValue, INT32_MIN included. */
+static uint32_t Magnitude(int32_t iValue) {
+  return iValue < 0 ? 0u - (uint32_t)iValue : (uint32_t)iValue;
+}
+
+/* Writes iValue as "%d" at z; returns the byte after it. */
+static char *PutInt(char *z, int32_t iValue) {
+  if (iValue < 0) *z++ = '-';
+  return PutDigits(z, Magnitude(iValue), 1);
 }
 
 /* Writes the altitude field of dAlt, as "%0+7d.00" formats it, at z:
@@ -66,16 +80,8 @@ static char *PutInt(char *z, int32_t iValue) {
 ** numbers not cut; returns the byte after it. */
 static char *PutAltitude(char *z, double dAlt) {
   int32_t iAlt = TruncToInt32(dAlt);
-  uint32_t u = iAlt < 0 ? 0u - (uint32_t)iAlt : (uint32_t)iAlt;
-  char sDigit[10];
-  int n = 0;
   *z++ = iAlt < 0 ? '-' : '+';
-  do {
-    sDigit[n++] = (char)('0' + u % 10);
-    u /= 10;
-  } while (u);
-  for (int i = n; i < 6; i++) *z++ = '0';
-  while (n) *z++ = sDigit[--n];
+  z = PutDigits(z, Magnitude(iAlt), 6);
   *z++ = '.';
   *z++ = '0';
   *z++ = '0';
