@@ -253,6 +253,25 @@ __asm__(
     "  ret\n");
 #endif
 
+#if defined(_WIN32) && defined(__i386__)
+/* Calls the one-argument stdcall function pFn (zName, for messages) with
+** pArg through the thunk, ESP at iStackMod mod 16, and stores its result in
+** *piResult; returns 0 when the thunk found the stack unbalanced or
+** misaligned otherwise than asked. */
+static int CallOnStack(const char *zName, void *pFn, const void *pArg,
+                       int32_t iStackMod, int32_t *piResult) {
+  int32_t isOk = 0;
+  *piResult = CallMisaligned(pFn, pArg, iStackMod, &isOk);
+  if (!isOk || gStackMod != iStackMod) {
+    fprintf(stderr, "%s: stack %s (ESP mod 16 = %d at the call)\n", zName,
+            isOk ? "misaligned otherwise than asked" : "unbalanced",
+            (int)gStackMod);
+    return 0;
+  }
+  return 1;
+}
+#endif
+
 /* Calls ModuleSpec(pSpec), through the misaligning thunk when the state
 ** asks for it; returns 0 when the thunk found the stack unbalanced or
 ** misaligned otherwise than asked. */
@@ -260,17 +279,11 @@ static int CallModuleSpec(const tModule *pMod, const tHostState *pState,
                           tModspec *pSpec) {
 #if defined(_WIN32) && defined(__i386__)
   if (pState->iStackMod) {
-    int32_t isOk = 0;
     void *pFn;
+    int32_t iIgnored;
     memcpy(&pFn, &pMod->xModuleSpec, sizeof(pFn));
-    CallMisaligned(pFn, pSpec, pState->iStackMod, &isOk);
-    if (!isOk || gStackMod != pState->iStackMod) {
-      fprintf(stderr, "ModuleSpec: stack %s (ESP mod 16 = %d at the call)\n",
-              isOk ? "misaligned otherwise than asked" : "unbalanced",
-              (int)gStackMod);
-      return 0;
-    }
-    return 1;
+    return CallOnStack("ModuleSpec", pFn, pSpec, pState->iStackMod,
+                       &iIgnored);
   }
 #endif
   (void)pState;
@@ -284,17 +297,9 @@ static int CallExportPlan(const tModule *pMod, const tHostState *pState,
                           const char *zOut, int32_t *piResult) {
 #if defined(_WIN32) && defined(__i386__)
   if (pState->iStackMod) {
-    int32_t isOk = 0;
     void *pFn;
     memcpy(&pFn, &pMod->xExportPlan, sizeof(pFn));
-    *piResult = CallMisaligned(pFn, zOut, pState->iStackMod, &isOk);
-    if (!isOk || gStackMod != pState->iStackMod) {
-      fprintf(stderr, "ExportPlan: stack %s (ESP mod 16 = %d at the call)\n",
-              isOk ? "misaligned otherwise than asked" : "unbalanced",
-              (int)gStackMod);
-      return 0;
-    }
-    return 1;
+    return CallOnStack("ExportPlan", pFn, zOut, pState->iStackMod, piResult);
   }
 #endif
   (void)pState;
