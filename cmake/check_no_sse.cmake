@@ -12,7 +12,7 @@
 # the count pins those accesses. tzcnt is allowed: gcc emits it as
 # "rep bsf" for inputs that are never zero, which every x86 runs as bsf.
 
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.21)
 
 foreach(var OBJDUMP IMAGE MXCSR_MAX)
   if(NOT DEFINED ${var})
@@ -35,24 +35,24 @@ string(REPLACE ";" "," dump "${dump}")
 
 set(problems "")
 
+# Adds a problem to the list when the disassembly LINES are not empty: how
+# many there are, WHAT they are, and the first five of them.
+function(report_lines lines what)
+  list(LENGTH lines count)
+  if(count GREATER 0)
+    list(SUBLIST lines 0 5 shown)
+    list(JOIN shown "\n    " shown_text)
+    list(APPEND problems "${count} ${what}, e.g.\n    ${shown_text}")
+    set(problems "${problems}" PARENT_SCOPE)
+  endif()
+endfunction()
+
 string(REGEX MATCHALL "[^\n]*%[xyz]?mm[0-9][^\n]*" reg_lines "${dump}")
-list(LENGTH reg_lines reg_count)
-if(reg_count GREATER 0)
-  list(SUBLIST reg_lines 0 5 shown)
-  list(JOIN shown "\n    " shown_text)
-  list(APPEND problems
-    "${reg_count} instructions use an MMX/SSE/AVX register, e.g.\n    ${shown_text}")
-endif()
+report_lines("${reg_lines}" "instructions use an MMX/SSE/AVX register")
 
 set(later_re "prefetch[a-z0-9]*|sfence|lfence|mfence|movnti|movntq|maskmovq|clflush[a-z]*|fxsave|fxrstor|emms|femms|popcnt|lzcnt|crc32[a-z]*|movbe|cmpxchg16b|rdrand|rdseed|xgetbv|xsave[a-z]*|xrstor[a-z]*")
 string(REGEX MATCHALL "[^\n]*\t(${later_re})[ \t\n][^\n]*" later_lines "${dump}\n")
-list(LENGTH later_lines later_count)
-if(later_count GREATER 0)
-  list(SUBLIST later_lines 0 5 shown)
-  list(JOIN shown "\n    " shown_text)
-  list(APPEND problems
-    "${later_count} SSE or later instructions, e.g.\n    ${shown_text}")
-endif()
+report_lines("${later_lines}" "SSE or later instructions")
 
 string(REGEX MATCHALL "\t(ld|st)mxcsr " mxcsr_hits "${dump}")
 list(LENGTH mxcsr_hits mxcsr_count)
