@@ -145,8 +145,8 @@ TEST(Stdcall, EveryOperationAcrossTheDllBoundaryCleansItsOwnStack) {
   ASSERT_NE(nullptr, hFlsupp);
 
   SetPlan(WorkedExample());
-  tModspec Spec;
-  memset(&Spec, 0, sizeof(Spec));
+  tModspec ModSpec;
+  memset(&ModSpec, 0, sizeof(ModSpec));
   tPlanRec Rec;
   memset(&Rec, 0, sizeof(Rec));
   std::string zPath = TestPath("win_stdcall.pln");
@@ -159,7 +159,7 @@ TEST(Stdcall, EveryOperationAcrossTheDllBoundaryCleansItsOwnStack) {
     uint32_t iWant;  /* the call's result */
   } aCase[] = {
       {"ModuleSpec (DLL export)", (const void *)Mod.xModuleSpec,
-       {(uint32_t)(uintptr_t)&Spec}, 1, 0},
+       {(uint32_t)(uintptr_t)&ModSpec}, 1, 0},
       {"ExportPlan (DLL export)", (const void *)Mod.xExportPlan,
        {(uint32_t)(uintptr_t)zPath.c_str()}, 1, 1},
       {"PlanGetCount (flsupp export)",
@@ -181,7 +181,7 @@ TEST(Stdcall, EveryOperationAcrossTheDllBoundaryCleansItsOwnStack) {
     }
   }
   /* The calls did their work with the arguments where stdcall puts them. */
-  EXPECT_STREQ("Tolvane v0.32b6", Spec.Desc);
+  EXPECT_STREQ("Tolvane v0.32b6", ModSpec.Desc);
   EXPECT_STREQ("KSEA", Rec.Id);
   EXPECT_EQ(ReadText(DataPath("worked_example.pln")), ReadText(zPath));
   UnloadModule(&Mod);
@@ -265,10 +265,10 @@ TEST(WindowsDll, CarriesItsVersionResource) {
   EXPECT_EQ(pFixed->dwFileVersionLS, pFixed->dwProductVersionLS);
   EXPECT_EQ(DWORD(VFT_DLL), pFixed->dwFileType);
 
-  tModspec Spec;
-  memset(&Spec, 0, sizeof(Spec));
-  ModuleSpec(&Spec);
-  EXPECT_EQ(std::string(Spec.Desc), VersionString(aInfo, "FileDescription"));
+  tModspec ModSpec;
+  memset(&ModSpec, 0, sizeof(ModSpec));
+  ModuleSpec(&ModSpec);
+  EXPECT_EQ(std::string(ModSpec.Desc), VersionString(aInfo, "FileDescription"));
   EXPECT_EQ("0.32.0.6", VersionString(aInfo, "FileVersion"));
   EXPECT_EQ("0.32.0.6", VersionString(aInfo, "ProductVersion"));
   EXPECT_EQ("brivanto.dll", VersionString(aInfo, "OriginalFilename"));

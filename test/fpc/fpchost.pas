@@ -208,7 +208,7 @@ end;
 procedure CheckLayout;
 var
   Rec: tPlanRec;
-  Spec: tModspec;
+  ModSpec: tModspec;
   pBase: PtrUInt;
 begin
   { Constant conditions, so the compiler finds the faults unreachable. }
@@ -218,9 +218,10 @@ begin
   if SizeOf(tPlanRec) <> 205 then
     Fault(Format('tPlanRec is %d bytes, not 205', [SizeOf(tPlanRec)]));
   {$pop}
-  pBase := PtrUInt(@Spec);
-  if (PtrUInt(@Spec.Desc) - pBase <> 4) or (PtrUInt(@Spec.Filter) - pBase <> 34)
-    or (PtrUInt(@Spec.Fname) - pBase <> 66) then
+  pBase := PtrUInt(@ModSpec);
+  if (PtrUInt(@ModSpec.Desc) - pBase <> 4)
+    or (PtrUInt(@ModSpec.Filter) - pBase <> 34)
+    or (PtrUInt(@ModSpec.Fname) - pBase <> 66) then
     Fault('tModspec fields are not at 4, 34 and 66');
   pBase := PtrUInt(@Rec);
   if (PtrUInt(@Rec.lat) - pBase <> 4) or (PtrUInt(@Rec.alt) - pBase <> 20)
