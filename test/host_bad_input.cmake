@@ -1,5 +1,6 @@
 # Runs the stand-in host on malformed plans: each must fail with a message
-# that names the file and line, and must leave no output file.
+# that names the file and line, and must leave no output file; and with a
+# module that cannot be loaded.
 set(cases
   "4,KSEA,X,1,2|expected 6 fields"
   "4,KSEA,X,1,2,high|alt \"high\" is not a number"
@@ -30,3 +31,30 @@ foreach(case IN LISTS cases)
   endif()
   math(EXPR i "${i} + 1")
 endforeach()
+
+# A module that cannot be loaded stops every command, the dump included,
+# with a message that names it; export writes no file.
+set(plan ${WORK}/good.csv)
+file(WRITE ${plan} "navtype,id,name,lat,lon,alt\n4,KSEA,X,1,2,3\n")
+set(missing ${WORK}/no_such_module.so)
+set(out ${WORK}/no_module.pln)
+file(REMOVE ${out})
+foreach(args "info" "export;${plan};${out}" "dump;${plan}")
+  execute_process(
+    COMMAND ${EMULATOR} ${HOST} ${missing} ${args}
+    RESULT_VARIABLE rc
+    OUTPUT_VARIABLE stdout
+    ERROR_VARIABLE stderr)
+  if(rc EQUAL 0)
+    message(FATAL_ERROR "host ran '${args}' with a missing module: ${stdout}")
+  endif()
+  if(NOT stderr MATCHES "no_such_module\\.so")
+    message(FATAL_ERROR "no message naming the module for '${args}': ${stderr}")
+  endif()
+  if(NOT stdout STREQUAL "")
+    message(FATAL_ERROR "host printed for '${args}' with a missing module: ${stdout}")
+  endif()
+endforeach()
+if(EXISTS ${out})
+  message(FATAL_ERROR "host wrote ${out} without a module")
+endif()

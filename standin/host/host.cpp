@@ -41,7 +41,7 @@ static int LoadPlan(const char *zPath) {
   return 1;
 }
 
-/* Prints the module's description record. */
+/* Prints the module's description record; returns 0. */
 static int ShowInfo(const tModule *pMod) {
   tModspec ModSpec;
   memset(&ModSpec, 0, sizeof(ModSpec));
@@ -53,7 +53,7 @@ static int ShowInfo(const tModule *pMod) {
   return 0;
 }
 
-/* Dumps every item of the current plan as flsupp serves it. */
+/* Dumps every item of the current plan as flsupp serves it; returns 0. */
 static int DumpPlan(void) {
   int32_t n = PlanGetCount();
   for (int32_t i = 0; i < n; i++) {
@@ -75,8 +75,10 @@ int main(int argc, char **argv) {
 
   /* Bad input stops the run before the module is loaded or a file written. */
   if ((isExport || isDump) && !LoadPlan(argv[3])) return 2;
-  if (isDump) return DumpPlan();
 
+  /* Every command loads MODULE and finds both operations, the dump too,
+  ** though it prints through the host's own copy of DebugPlanRecord (the
+  ** module does not export it). */
   tModule Mod;
   char zErr[512];
   if (!LoadModule(zModule, &Mod, zErr, sizeof(zErr))) {
@@ -86,6 +88,8 @@ int main(int argc, char **argv) {
   int rc = 0;
   if (isInfo) {
     rc = ShowInfo(&Mod);
+  } else if (isDump) {
+    rc = DumpPlan();
   } else {
     int32_t iResult = Mod.xExportPlan(argv[4]);
     if (iResult != 1) {
