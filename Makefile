@@ -1,6 +1,7 @@
-# Front door over the CMake presets.
-#   make demo   build, export the bundled sample plan with the stand-in host,
-#               and print the file
+# Front door over the CMake presets; `make help` lists the targets.
+#   make demo   build the module, the stand-in flsupp and the stand-in host
+#               only (preset demo), export the bundled sample plan and
+#               print the file
 #   make test   build and run every test suite (after `make tools`; safe
 #               under make -jN, where the suites build and run in parallel)
 #   make tools  the packages every suite needs, installed when run as root
@@ -11,19 +12,44 @@
 #   make bench-windows  the same for brivanto.dll under Wine (windows preset)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 LINUX_BIN := build/linux/bin
-DEMO_OUT := build/linux/demo.pln
+DEMO_BIN := build/demo/bin
+DEMO_OUT := build/demo/demo.pln
 
-.PHONY: all build-linux host-tools demo test test-linux bench bench-ir
+.PHONY: all help build-linux build-demo host-tools demo test test-linux bench bench-ir
 
 all: build-linux
+
+help:
+	@echo "make demo            build the module and the stand-in host only (build/demo/bin),"
+	@echo "                     export samples/worked_example.csv and print the file"
+	@echo "make test            every suite: linux, windows (Wine), sanitize, tsan, a 30 s fuzz run"
+	@echo "                     (runs make tools first; as root it installs packages)"
+	@echo "make tools           install (as root) or name the packages the suites need"
+	@echo "make test-linux      the native suite only (build/linux/bin): the edit loop"
+	@echo "make test-windows    brivanto.dll cross-built with MinGW-w64, its tests under Wine (build/windows/bin)"
+	@echo "make test-sanitize   the native suite under ASan and UBSan (build/sanitize)"
+	@echo "make test-tsan       the native suite under ThreadSanitizer (build/tsan)"
+	@echo "make test-fuzz       the libFuzzer target for FUZZ_TEST_SECONDS (30 s)"
+	@echo "make test-numbers    the module's numbers against glibc over NUMBERS_COUNT (10^8) random doubles"
+	@echo "make fuzz            the libFuzzer target until stopped (FUZZ_ARGS: libFuzzer flags)"
+	@echo "make package         dist/brivanto-<version>-win32.zip for users (build/package)"
+	@echo "make bench           time the export against its floors (Google Benchmark)"
+	@echo "make bench-ir        instructions per item, counted by callgrind"
+	@echo "make bench-windows   the same timings for brivanto.dll under Wine"
 
 build-linux:
 	cmake --preset linux
 	cmake --build --preset linux -j $(JOBS)
 
-demo: build-linux
-	$(LINUX_BIN)/brivanto-host $(LINUX_BIN)/brivanto.so info
-	$(LINUX_BIN)/brivanto-host $(LINUX_BIN)/brivanto.so export samples/worked_example.csv $(DEMO_OUT)
+# The main job needs neither GoogleTest nor Google Benchmark: its preset
+# builds the module, the stand-in flsupp and the stand-in host, nothing else.
+build-demo:
+	cmake --preset demo
+	cmake --build --preset demo -j $(JOBS)
+
+demo: build-demo
+	$(DEMO_BIN)/brivanto-host $(DEMO_BIN)/brivanto.so info
+	$(DEMO_BIN)/brivanto-host $(DEMO_BIN)/brivanto.so export samples/worked_example.csv $(DEMO_OUT)
 	@echo "---- $(DEMO_OUT) ----"
 	@cat $(DEMO_OUT)
 
@@ -45,10 +71,26 @@ BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_enable_random_interleaving=t
   --benchmark_report_aggregates_only=true
 BENCH_IR_SIZES ?= 1000 100000 1000000
 
-bench: build-linux
+# Google Benchmark (and for bench-ir valgrind) as root, else named
+# (bench/bench-tools.sh); the binary is checked for before it is run.
+.PHONY: bench-tools bench-ir-tools build-bench
+bench-tools:
+	@sh bench/bench-tools.sh
+
+bench-ir-tools:
+	@sh bench/bench-tools.sh --ir
+
+build-bench: build-linux
+	@test -x $(LINUX_BIN)/brivanto-bench || { \
+	  echo "brivanto-bench was not built: CMake did not find Google Benchmark" >&2; \
+	  echo "(install libbenchmark-dev, then run make bench again)" >&2; exit 1; }
+
+bench: bench-tools
+	@$(MAKE) --no-print-directory build-bench
 	$(LINUX_BIN)/brivanto-bench $(BENCH_ARGS)
 
-bench-ir: build-linux
+bench-ir: bench-ir-tools
+	@$(MAKE) --no-print-directory build-bench
 	bench/callgrind_ir.sh $(LINUX_BIN)/brivanto-bench $(BENCH_IR_SIZES)
 
 # The same three ways for brivanto.dll under Wine (windows preset): rounds
@@ -59,7 +101,7 @@ BENCH_WINDOWS_ARGS ?= 1000 100000
 BENCH_WINDOWS_BIN := build/windows/bin
 
 .PHONY: bench-windows
-bench-windows: test-tools
+bench-windows: windows-tools
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS) --target brivanto-bench-windows
 	-@uptime
@@ -68,7 +110,9 @@ bench-windows: test-tools
 	-@uptime
 
 # The module's numbers against glibc's printf over NUMBERS_COUNT random
-# doubles (about 3 minutes at 6 threads); never part of the quick suites.
+# doubles (about 3 minutes at 6 threads, 6 to 7 on 2 cores); not part of
+# `make test`, whose suites run the same check over 200,000 (ctest
+# numbers_sample).
 NUMBERS_COUNT ?= 100000000
 NUMBERS_SEED ?= 1
 NUMBERS_THREADS ?= $(JOBS)
@@ -161,7 +205,7 @@ fuzz: build-fuzz
 # The tool scripts also take turns on a lock, should two run at once.
 # Defined last, as make reads a rule's prerequisites where the rule stands.
 TOOLS := host-tools windows-tools fuzz-tools
-TEST_SUITES := test-linux test-windows test-sanitize test-tsan test-fuzz test-numbers
+TEST_SUITES := test-linux test-windows test-sanitize test-tsan test-fuzz
 
 .PHONY: tools test-tools
 tools:
