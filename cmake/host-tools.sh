@@ -18,8 +18,15 @@ has_locale() {
     locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\{0,1\}8'
 }
 
-# Generates the locale from the locales package's sources, as root.
+# Generates the locale from the locales package's sources, as root. It is
+# also listed in /etc/locale.gen: the locales package rebuilds the locale
+# archive from that list whenever it or libc is upgraded (as installing
+# Wine does), and a locale made by localedef alone would be lost then.
 make_locale() {
+    if [ -f /etc/locale.gen ] &&
+       ! grep -qx "$locale_name UTF-8" /etc/locale.gen; then
+        echo "$locale_name UTF-8" >>/etc/locale.gen
+    fi
     has_locale && return 0
     [ -f /usr/share/i18n/locales/de_DE ] || return 0
     echo "generating the $locale_name locale" >&2
