@@ -28,7 +28,7 @@
 #include "plan_source.h"
 
 /* The closing line's texts, as the module writes them. */
-#define BENCH_BANNER "brivanto v0.32b6"
+#define BENCH_BANNER "brivanto v" BRIVANTO_EXPECTED_VERSION_TEXT
 #define BENCH_ATTRIBUTION "FS2000 flight plan export"
 
 /* A plan whose highest altitude is below this (feet) is flown VFR. */

@@ -34,7 +34,8 @@ const char kSentinel[] = "earlier content\n";
 
 /* The closing line every plan file ends with. */
 const char kClosing[] =
-    ";created using ** brivanto v0.32b6 ** FS2000 flight plan export\n";
+    ";created using ** brivanto v" BRIVANTO_EXPECTED_VERSION_TEXT
+    " ** FS2000 flight plan export\n";
 
 /* Longest position text: the 128-byte buffer less its NUL. */
 const size_t kMaxPosition = 127;

@@ -79,7 +79,8 @@
 #define FLAG_INEXACT 0x0020
 
 /* Start of the closing line every whole plan file ends with. */
-#define CLOSING_LINE ";created using ** brivanto v0.32b6 ** "
+#define CLOSING_LINE \
+  ";created using ** brivanto v" BRIVANTO_EXPECTED_VERSION_TEXT " ** "
 
 /* Exit status of a state this machine cannot set up. */
 #define EXIT_SKIP 77
@@ -552,7 +553,7 @@ static int EnterState(const tHostState *pState, const char *zProbe) {
 /* Checks ModuleSpec's record: the values, and that only the bytes it owns
 ** changed. Returns the number of faults found. */
 static int CheckModSpec(const tModspec *pSpec) {
-  static const char zDesc[] = "Tolvane v0.32b6";
+  static const char zDesc[] = "Tolvane v" BRIVANTO_EXPECTED_VERSION_TEXT;
   static const char zFilter[] = "fs2000 plan File *.pln|*.pln";
   static const char aFname[16] = "brivanto.pln";
   int nFault = 0;

@@ -62,7 +62,8 @@ static void PlantFpFault(void) {
 PROBE_EXPORT void BRIVANTO_CALL ModuleSpec(tModspec *ModSpec) {
   gzCall = "ModuleSpec";
   ModSpec->Limits = -1;
-  memcpy(ModSpec->Desc, "Tolvane v0.32b6", 16);
+  memcpy(ModSpec->Desc, "Tolvane v" BRIVANTO_EXPECTED_VERSION_TEXT,
+         sizeof("Tolvane v" BRIVANTO_EXPECTED_VERSION_TEXT));
   if (IsFault("desc")) memset(ModSpec->Desc + 16, 0, 14);
   memcpy(ModSpec->Filter, "fs2000 plan File *.pln|*.pln", 29);
   strncpy(ModSpec->Fname, "brivanto.pln", sizeof(ModSpec->Fname));
@@ -73,7 +74,8 @@ PROBE_EXPORT int32_t BRIVANTO_CALL ExportPlan(const char *Filename) {
   gzCall = "ExportPlan";
   FILE *OutFile = fopen(Filename, "w");
   if (!OutFile) return 0;
-  fputs("[flightplan]\n;created using ** brivanto v0.32b6 ** probe\n", OutFile);
+  fputs("[flightplan]\n;created using ** brivanto v" BRIVANTO_EXPECTED_VERSION_TEXT
+        " ** probe\n", OutFile);
   if (fclose(OutFile) == EOF) return 0;
   PlantFpFault();
   return 1;

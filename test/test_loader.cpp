@@ -18,7 +18,7 @@ TEST(LoadedModule, ExportsItsOperationsAndWritesTheExample) {
   memset(&ModSpec, 0, sizeof(ModSpec));
   Mod.xModuleSpec(&ModSpec);
   EXPECT_EQ(-1, ModSpec.Limits);
-  EXPECT_STREQ("Tolvane v0.32b6", ModSpec.Desc);
+  EXPECT_STREQ(EXPECTED_DESC, ModSpec.Desc);
   EXPECT_STREQ("fs2000 plan File *.pln|*.pln", ModSpec.Filter);
   EXPECT_STREQ("brivanto.pln", ModSpec.Fname);
 

@@ -242,7 +242,7 @@ TEST(RoundTrip, RandomPlansReadBackAsWritten) {
       ASSERT_TRUE(ParseAlt(aField[4], &iAlt)) << aField[4];
       EXPECT_EQ((long long)Rec.alt, iAlt);
     }
-    EXPECT_EQ(0u, aLine[11 + aPlan.size()].find(";created using ** brivanto v0.32b6 ** "));
+    EXPECT_EQ(0u, aLine[11 + aPlan.size()].find(EXPECTED_CLOSING_START));
     EXPECT_EQ(12 + aPlan.size(), aLine.size());
   }
 }

@@ -14,6 +14,12 @@
 #include "brivanto_int.h"
 #include "flsupp.h"
 
+/* The texts that name the module's version, made from the version the
+** tests expect (test/expected_version.cmake), not the module's own. */
+#define EXPECTED_DESC "Tolvane v" BRIVANTO_EXPECTED_VERSION_TEXT
+#define EXPECTED_CLOSING_START \
+  ";created using ** brivanto v" BRIVANTO_EXPECTED_VERSION_TEXT " ** "
+
 /* Returns a zero-filled record with the six fields the writer uses. */
 inline tPlanRec MakeRec(int32_t navtype, const char *zId, const char *zName,
                         double lat, double lon, double alt) {

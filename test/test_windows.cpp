@@ -181,7 +181,7 @@ TEST(Stdcall, EveryOperationAcrossTheDllBoundaryCleansItsOwnStack) {
     }
   }
   /* The calls did their work with the arguments where stdcall puts them. */
-  EXPECT_STREQ("Tolvane v0.32b6", ModSpec.Desc);
+  EXPECT_STREQ(EXPECTED_DESC, ModSpec.Desc);
   EXPECT_STREQ("KSEA", Rec.Id);
   EXPECT_EQ(ReadText(DataPath("worked_example.pln")), ReadText(zPath));
   UnloadModule(&Mod);
@@ -259,8 +259,12 @@ TEST(WindowsDll, CarriesItsVersionResource) {
   ASSERT_TRUE(VerQueryValueA(aInfo.data(), "\\", (void **)&pFixed, &nFixed));
   ASSERT_NE(nullptr, pFixed);
   EXPECT_EQ(0xFEEF04BDu, pFixed->dwSignature);
-  EXPECT_EQ(MAKELONG(32, 0), pFixed->dwFileVersionMS);  /* 0.32 */
-  EXPECT_EQ(MAKELONG(6, 0), pFixed->dwFileVersionLS);   /* .0.6 */
+  /* The four numbers of the expected version, major first. */
+  unsigned aPart[4] = {0, 0, 0, 0};
+  ASSERT_EQ(4, sscanf(BRIVANTO_EXPECTED_VERSION, "%u.%u.%u.%u", &aPart[0],
+                      &aPart[1], &aPart[2], &aPart[3]));
+  EXPECT_EQ(DWORD(MAKELONG(aPart[1], aPart[0])), pFixed->dwFileVersionMS);
+  EXPECT_EQ(DWORD(MAKELONG(aPart[3], aPart[2])), pFixed->dwFileVersionLS);
   EXPECT_EQ(pFixed->dwFileVersionMS, pFixed->dwProductVersionMS);
   EXPECT_EQ(pFixed->dwFileVersionLS, pFixed->dwProductVersionLS);
   EXPECT_EQ(DWORD(VFT_DLL), pFixed->dwFileType);
@@ -269,8 +273,8 @@ TEST(WindowsDll, CarriesItsVersionResource) {
   memset(&ModSpec, 0, sizeof(ModSpec));
   ModuleSpec(&ModSpec);
   EXPECT_EQ(std::string(ModSpec.Desc), VersionString(aInfo, "FileDescription"));
-  EXPECT_EQ("0.32.0.6", VersionString(aInfo, "FileVersion"));
-  EXPECT_EQ("0.32.0.6", VersionString(aInfo, "ProductVersion"));
+  EXPECT_EQ(BRIVANTO_EXPECTED_VERSION, VersionString(aInfo, "FileVersion"));
+  EXPECT_EQ(BRIVANTO_EXPECTED_VERSION, VersionString(aInfo, "ProductVersion"));
   EXPECT_EQ("brivanto.dll", VersionString(aInfo, "OriginalFilename"));
   EXPECT_EQ("brivanto", VersionString(aInfo, "ProductName"));
 }

@@ -257,7 +257,7 @@ TEST(PlanWriter, ReadsIdAndNameNoFurtherThanTheirFields) {
   std::vector<std::string> aLine = SplitLines(RunWriter("unterminated.pln"));
   ASSERT_EQ(aWant.size() + 1, aLine.size());
   for (size_t i = 0; i < aWant.size(); i++) EXPECT_EQ(aWant[i], aLine[i]) << "line " << i + 1;
-  EXPECT_EQ(0u, aLine.back().find(";created using ** brivanto v0.32b6 ** ")) << aLine.back();
+  EXPECT_EQ(0u, aLine.back().find(EXPECTED_CLOSING_START)) << aLine.back();
 }
 
 TEST(PlanWriter, FieldsOutsideTheSixUsedChangeNothing) {

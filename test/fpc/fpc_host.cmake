@@ -1,7 +1,8 @@
 # Runs the Free Pascal host (test/fpc/fpchost.pas) against the module.
 # The out-of-range plan comes from the state host as raw records, and its
 # reference file from the state host's plain run of the same plan; the
-# worked example is compared with EXPECTED.
+# worked example is compared with EXPECTED; VERSION_TEXT is the version
+# the module must name.
 set(image ${WORK}/fpc_extreme.bin)
 set(ref ${WORK}/fpc_extreme_reference.pln)
 file(REMOVE ${image} ${ref})
@@ -19,6 +20,7 @@ if(NOT EXISTS ${ref})
 endif()
 execute_process(
   COMMAND ${FPCHOST} ${FLSUPP} ${MODULE} ${EXPECTED} ${image} ${ref} ${WORK}
+    ${VERSION_TEXT}
   RESULT_VARIABLE rc
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)

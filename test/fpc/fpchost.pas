@@ -1,6 +1,6 @@
 { fpchost.pas - a Free Pascal host for the brivanto module (Linux x86-64).
 
-  Usage: fpchost FLSUPP MODULE EXPECTED PLANIMAGE REFERENCE OUTDIR
+  Usage: fpchost FLSUPP MODULE EXPECTED PLANIMAGE REFERENCE OUTDIR VERSION
 
   Loads the stand-in libflsupp.so (FLSUPP) and brivanto.so (MODULE) by path,
   as a Pascal host loads its plug-ins, with Free Pascal's own floating-point
@@ -9,6 +9,8 @@
   (built here field by field) and compares the file with EXPECTED, then
   exports the out-of-range plan read from PLANIMAGE (raw 205-byte records,
   written by brivanto-statehost) and compares the file with REFERENCE.
+  VERSION is the version text the module must name ("Tolvane v" VERSION,
+  the closing line's "brivanto v" VERSION).
   After every call the x87 control and status words and MXCSR must be as
   before and Pascal arithmetic must go on without an exception.
 
@@ -70,11 +72,12 @@ type
   tExportPlanFn = function(Filename: PChar): LongInt; cdecl;
   tSetPlanFn = procedure(aRec: Pointer; nRec: LongInt); cdecl;
 
-const
-  { Start of the closing line every whole plan file ends with. }
-  CLOSING_LINE = ';created using ** brivanto v0.32b6 ** ';
-
 var
+  { Start of the closing line every whole plan file ends with, made from
+    the VERSION argument. }
+  gClosingLine: RawByteString = '';
+  { The description ModuleSpec must store, made from VERSION. }
+  gDesc: RawByteString = '';
   gFaults: Integer = 0;            { checks failed so far }
   gPhase: string = 'setting up';   { what the host is doing, for reports }
   gModuleSpec: tModuleSpecFn;      { the module's ModuleSpec }
@@ -180,7 +183,7 @@ begin
   end;
   iStart := Length(sGot) - 1;
   while (iStart > 0) and (sGot[iStart] <> #10) do Dec(iStart);
-  if Copy(sGot, iStart + 1, Length(CLOSING_LINE)) <> CLOSING_LINE then
+  if Copy(sGot, iStart + 1, Length(gClosingLine)) <> gClosingLine then
     Fault(zPath + ': the last line is not the closing line');
   sWant := ReadBytes(zWant);
   if Length(sWant) = 0 then
@@ -236,7 +239,6 @@ end;
   checks the values and the bytes it must leave alone. }
 procedure CheckModuleSpec;
 const
-  zDesc = 'Tolvane v0.32b6';
   zFilter = 'fs2000 plan File *.pln|*.pln';
   zFname = 'brivanto.pln';
 var
@@ -257,8 +259,8 @@ begin
   CompareFpRegs(Before, After, 'ModuleSpec');
   if pSpec^.Limits <> -1 then
     Fault(Format('ModuleSpec: Limits %d', [pSpec^.Limits]));
-  if not CompareMem(@pSpec^.Desc[0], PChar(zDesc), Length(zDesc) + 1) then
-    Fault('ModuleSpec: Desc is not "' + zDesc + '"');
+  if not CompareMem(@pSpec^.Desc[0], PChar(gDesc), Length(gDesc) + 1) then
+    Fault('ModuleSpec: Desc is not "' + gDesc + '"');
   if not CompareMem(@pSpec^.Filter[0], PChar(zFilter), Length(zFilter) + 1) then
     Fault('ModuleSpec: Filter is not "' + zFilter + '"');
   if not CompareMem(@pSpec^.Fname[0], PChar(zFname), Length(zFname)) then
@@ -266,7 +268,7 @@ begin
   for i := Length(zFname) to High(pSpec^.Fname) do
     if pSpec^.Fname[i] <> #0 then
       Fault(Format('ModuleSpec: Fname[%d] is not NUL', [i]));
-  for i := Length(zDesc) + 1 to High(pSpec^.Desc) do
+  for i := Length(gDesc) + 1 to High(pSpec^.Desc) do
     if Byte(pSpec^.Desc[i]) <> $a5 then
       Fault(Format('ModuleSpec: wrote Desc[%d]', [i]));
   for i := Length(zFilter) + 1 to High(pSpec^.Filter) do
@@ -340,12 +342,14 @@ var
   hFlsupp, hModule: TLibHandle;
   Masks: TFPUExceptionMask;
 begin
-  if ParamCount <> 6 then
+  if ParamCount <> 7 then
   begin
-    WriteLn(StdErr,
-      'usage: fpchost FLSUPP MODULE EXPECTED PLANIMAGE REFERENCE OUTDIR');
+    WriteLn(StdErr, 'usage: fpchost FLSUPP MODULE EXPECTED PLANIMAGE ',
+      'REFERENCE OUTDIR VERSION');
     Halt(2);
   end;
+  gClosingLine := ';created using ** brivanto v' + ParamStr(7) + ' ** ';
+  gDesc := 'Tolvane v' + ParamStr(7);
   { The test means nothing unless the RTL's masks are the usual ones. }
   Masks := GetExceptionMask;
   if (exInvalidOp in Masks) or (exZeroDivide in Masks)
