@@ -162,8 +162,8 @@ static void FpuEnter(tFpuSave *pSave) {
 static void FpuLeave(const tFpuSave *pSave) { fesetenv(&pSave->Env); }
 #endif
 
-/* Writes the plan file Filename; returns 1 when it was written and closed,
-** 0 otherwise. */
+/* Writes the plan file Filename; returns 1 when every byte of it reached
+** the system and the file was closed, 0 otherwise. */
 static int32_t WritePlanFile(const char *Filename) {
   /* An empty plan has no departure or destination: refuse it before the
   ** file is created or truncated. */
@@ -171,8 +171,18 @@ static int32_t WritePlanFile(const char *Filename) {
   FILE *OutFile = fopen(Filename, PLAN_OPEN_MODE);
   if (!OutFile) return 0;
   ProcessFlightPlan(OutFile);
-  if (fclose(OutFile) == EOF) return 0;
-  return 1;
+  /* The close alone does not tell every failed write. glibc drops a
+  ** buffer it could not write while the writers ran, so the close may
+  ** find nothing left to fail on: the stream's error flag keeps that
+  ** failure. Wine's msvcrt reads the error flag for its close's result
+  ** before the close writes out the last buffer, so a failure there is
+  ** lost: the explicit flush writes it out first and reports it. The
+  ** stream is closed in every case; a file a failed write left behind
+  ** stays as it is. */
+  int32_t isWritten = fflush(OutFile) == 0;
+  if (ferror(OutFile)) isWritten = 0;
+  if (fclose(OutFile) == EOF) isWritten = 0;
+  return isWritten;
 }
 
 int32_t BRIVANTO_CALL LibMain(void *hDLLInst, uint32_t fdwReason,

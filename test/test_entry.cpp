@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "plan_sizes.h"
 #include "test_util.h"
 
 namespace {
@@ -81,19 +82,38 @@ TEST(ExportPlan, RefusesAnEmptyPlanAndLeavesTheFileAlone) {
   }
 }
 
-#if !defined(_WIN32)
-TEST(ExportPlan, ReturnsZeroWhenTheDiskIsFull) {
-  SetPlan(WorkedExample());
-  if (!PathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  EXPECT_EQ(0, ExportPlan("/dev/full"));
-  /* A plan many times the stream's buffer: writes fail while the writer
-  ** runs on, not only at the close. */
-  std::vector<tPlanRec> aLarge;
-  for (int i = 0; i < 5000; i++) aLarge.push_back(MakeRec(7, "XX1", "", 46.5, -122.5, 1e300));
-  SetPlan(aLarge);
-  EXPECT_EQ(0, ExportPlan("/dev/full"));
-}
+TEST(PlanSizes, ExactCasesHaveTheirSize) {
+  /* The tables of failing writes rely on these sizes. */
+  std::vector<tSizeCase> aCase = PlanSizeCases();
+  int nExact = 0;
+  for (const tSizeCase &c : aCase) {
+    if (c.nWantedBytes) {
+      nExact++;
+      EXPECT_EQ(c.nWantedBytes, c.nBytes) << c.zWhat;
+    }
+    if (c.nWantedText) {
+      nExact++;
+      EXPECT_EQ(c.nWantedText, c.nText) << c.zWhat;
+    }
+  }
+#if defined(_WIN32)
+  EXPECT_EQ(24, nExact);
+#else
+  EXPECT_EQ(12, nExact);
 #endif
+}
+
+TEST(ExportPlan, ReturnsZeroWhenTheDiskIsFull) {
+  /* Every size: a write that fails in the middle of a buffer, at its edge,
+  ** or only when the rest is written out at the end, is a failed export. */
+  std::string zWhyNot;
+  std::string zFull = FullDevicePath(&zWhyNot);
+  if (zFull.empty()) GTEST_SKIP() << zWhyNot;
+  for (const tSizeCase &c : PlanSizeCases()) {
+    SetPlan(c.aPlan);
+    EXPECT_EQ(0, ExportPlan(zFull.c_str())) << zFull << ", " << c.zWhat << ", " << c.nBytes << " bytes";
+  }
+}
 
 TEST(ExportPlan, AsksTheHostInTheDocumentedOrder) {
   const int n = 4;

@@ -93,3 +93,16 @@ add_test(NAME i686_check_rejects_extra_mxcsr
     -P ${PROJECT_SOURCE_DIR}/cmake/check_no_sse.cmake)
 set_tests_properties(i686_check_rejects_extra_mxcsr PROPERTIES
   PASS_REGULAR_EXPRESSION "baseline check failed.*3 MXCSR accesses, more than the 2")
+
+# ---- a full file system, under Wine ----
+# The Windows test cannot mount one: this entry mounts a 16 KiB tmpfs as
+# root, runs WindowsFullDisk.FullFileSystemGivesZero against it under
+# Wine, and unmounts it; without root it is reported skipped.
+add_test(NAME wine_full_file_system
+  COMMAND ${CMAKE_COMMAND}
+    "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+    -DTESTS=$<TARGET_FILE:brivanto_tests>
+    -DWORK=${BRIVANTO_TEST_WORKDIR}
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/wine_full_fs.cmake)
+set_tests_properties(wine_full_file_system PROPERTIES
+  SKIP_REGULAR_EXPRESSION "BRIVANTO-SKIP:")
