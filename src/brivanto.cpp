@@ -17,9 +17,6 @@
 */
 #include <stddef.h>
 #include <string.h>
-#if !defined(__i386__) && !defined(__x86_64__)
-#  include <fenv.h>
-#endif
 
 #include "brivanto_int.h"
 
@@ -119,20 +116,9 @@ static void FpuLeave(const tFpuSave *pSave) {
   __asm__ __volatile__("fldenv %0" : : "m"(pSave->X87) : "memory");
 }
 #else
-/* The caller's floating-point environment, kept by ExportPlan. */
-typedef struct tFpuSave {
-  fenv_t Env; /* the environment as fegetenv saw it */
-} tFpuSave;
-
-/* Saves the caller's floating-point environment in *pSave and sets the
-** default one. */
-static void FpuEnter(tFpuSave *pSave) {
-  fegetenv(&pSave->Env);
-  fesetenv(FE_DFL_ENV);
-}
-
-/* Puts back the environment saved in *pSave. */
-static void FpuLeave(const tFpuSave *pSave) { fesetenv(&pSave->Env); }
+/* Elsewhere the switch would need fenv.h, whose functions are libm's, a
+** library the module's build does not name: stop here, not at the link. */
+#  error "brivanto switches the floating-point state with x87 and SSE instructions: build it for x86 or x86-64"
 #endif
 
 /* Writes the plan file Filename; returns 1 when every byte of it reached
