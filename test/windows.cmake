@@ -1,7 +1,8 @@
 # Tests only the 32-bit Windows build has. Included from test/CMakeLists.txt
 # after brivanto_tests is defined: GoogleTest cases in test_windows.cpp,
 # the DLL's export/import tables read with objdump (and the check shown to
-# reject a wrong DLL), two clean builds giving the same DLL, and the zip.
+# reject a wrong DLL), two clean builds giving the same DLL, the zip, the
+# i686 baseline, and exports into a full file system under Wine.
 
 target_sources(brivanto_tests PRIVATE test_windows.cpp)
 target_link_libraries(brivanto_tests PRIVATE version)
