@@ -2,14 +2,15 @@
 # baseline (Pentium Pro) by reading "objdump -d". Run with cmake -P:
 #
 #   cmake -DOBJDUMP=i686-w64-mingw32-objdump -DIMAGE=brivanto.dll
-#         -DMXCSR_MAX=3 -P check_no_sse.cmake
+#         -DMXCSR_MAX=0 -P check_no_sse.cmake
 #
 # Fails on any operand in an MMX, SSE or AVX register (%mm, %xmm, %ymm,
 # %zmm), on SSE and later instructions that name no such register
 # (prefetches, fences, non-temporal stores, fxsave/fxrstor, popcnt, lzcnt,
-# movbe, crc32, xsave, ...), and on more than MXCSR_MAX ldmxcsr/stmxcsr:
-# the module reads and writes MXCSR only where CPUID has reported SSE, and
-# the count pins those accesses. tzcnt is allowed: gcc emits it as
+# movbe, crc32, xsave, ...), and on more than MXCSR_MAX ldmxcsr/stmxcsr.
+# The module never touches MXCSR (MXCSR_MAX=0): Windows 95 and NT 4 do
+# not enable SSE, and there either instruction faults, whatever CPUID
+# reports. tzcnt is allowed: gcc emits it as
 # "rep bsf" for inputs that are never zero, which every x86 runs as bsf.
 
 cmake_minimum_required(VERSION 3.21)
@@ -58,7 +59,7 @@ string(REGEX MATCHALL "\t(ld|st)mxcsr " mxcsr_hits "${dump}")
 list(LENGTH mxcsr_hits mxcsr_count)
 if(mxcsr_count GREATER MXCSR_MAX)
   list(APPEND problems
-    "${mxcsr_count} MXCSR accesses, more than the ${MXCSR_MAX} guarded ones")
+    "MXCSR accessed ${mxcsr_count} times (ldmxcsr/stmxcsr), more than the ${MXCSR_MAX} allowed")
 endif()
 
 message(STATUS "${IMAGE}: ${mxcsr_count} MXCSR accesses (at most ${MXCSR_MAX})")

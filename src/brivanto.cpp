@@ -12,13 +12,11 @@
 ** x87 precision. ExportPlan saves that state, writes the file in the
 ** default one (every exception masked, round to nearest, 53-bit x87
 ** precision on 32-bit x86) and puts the caller's back, flags included,
-** before it returns.
+** before it returns. On 32-bit x86 that state is the x87's alone: the
+** module leaves MXCSR untouched, so it runs where SSE is not enabled.
 */
 #include <stddef.h>
 #include <string.h>
-#if !defined(__i386__) && !defined(__x86_64__)
-#  include <fenv.h>
-#endif
 
 #include "brivanto_int.h"
 
@@ -59,9 +57,11 @@ static_assert(sizeof(MODULE_FNAME) <= sizeof(((tModspec *)0)->Fname),
 #  else
 #    define MODULE_X87_CW 0x037F
 #  endif
+#  if defined(__x86_64__)
 /* MXCSR of the module's arithmetic: every exception masked, round to
 ** nearest, no flush to zero. */
-#  define MODULE_MXCSR 0x1F80u
+#    define MODULE_MXCSR 0x1F80u
+#  endif
 
 /* The x87 environment as fnstenv stores it in 32-bit protected mode
 ** (control, status and tag words, last instruction and operand). */
@@ -72,52 +72,24 @@ typedef struct tX87Env {
 #pragma pack(pop)
 static_assert(sizeof(tX87Env) == 28, "fnstenv stores 28 bytes");
 
-/* The caller's floating-point state, kept by ExportPlan for its return. */
+/* The caller's floating-point state, kept by ExportPlan for its return.
+** The 32-bit build keeps the x87 state alone and never touches MXCSR: its
+** code does all its arithmetic on the x87, and Windows 95 and NT 4 do not
+** enable SSE, so stmxcsr and ldmxcsr fault there whatever CPUID says. */
 #pragma pack(push, 1)
 typedef struct tFpuSave {
   tX87Env X87;      /* x87 control, status and tag words and pointers */
-  uint32_t iMxcsr;  /* SSE control and status, valid when isMxcsr */
-  int32_t isMxcsr;  /* nonzero when the processor has an MXCSR */
+#  if defined(__x86_64__)
+  uint32_t iMxcsr;  /* SSE control and status */
+#  endif
 } tFpuSave;
 #pragma pack(pop)
-static_assert(sizeof(tFpuSave) == 36, "tFpuSave is packed");
-static_assert(offsetof(tFpuSave, iMxcsr) == 28, "MXCSR follows the x87 part");
-
-/* Returns nonzero when the processor has SSE and so an MXCSR register. */
-static int32_t HasMxcsr(void) {
 #  if defined(__x86_64__)
-  return 1;
+static_assert(sizeof(tFpuSave) == 32, "tFpuSave is packed");
+static_assert(offsetof(tFpuSave, iMxcsr) == 28, "MXCSR follows the x87 part");
 #  else
-  /* CPUID exists when the ID flag (bit 21 of EFLAGS) can be changed. */
-  uint32_t iBefore, iAfter;
-  __asm__ __volatile__(
-      "pushfl\n\t"
-      "popl %0\n\t"
-      "movl %0, %1\n\t"
-      "xorl $0x200000, %1\n\t"
-      "pushl %1\n\t"
-      "popfl\n\t"
-      "pushfl\n\t"
-      "popl %1\n\t"
-      "pushl %0\n\t"
-      "popfl"
-      : "=&r"(iBefore), "=&r"(iAfter)
-      :
-      : "cc");
-  if (((iBefore ^ iAfter) & 0x200000u) == 0) return 0;
-  uint32_t iMax, iB, iC, iD;
-  __asm__ __volatile__("cpuid"
-                       : "=a"(iMax), "=b"(iB), "=c"(iC), "=d"(iD)
-                       : "a"(0u));
-  if (iMax < 1) return 0;
-  uint32_t iA;
-  __asm__ __volatile__("cpuid"
-                       : "=a"(iA), "=b"(iB), "=c"(iC), "=d"(iD)
-                       : "a"(1u));
-  /* CPUID leaf 1: EDX bit 25 is SSE. */
-  return (iD >> 25) & 1u;
+static_assert(sizeof(tFpuSave) == 28, "tFpuSave is the x87 environment");
 #  endif
-}
 
 /* Saves the caller's floating-point state in *pSave and sets the module's:
 ** flags cleared, every exception masked, round to nearest. */
@@ -128,42 +100,29 @@ static void FpuEnter(tFpuSave *pSave) {
   __asm__ __volatile__("fnstenv %0" : "=m"(pSave->X87) : : "memory");
   __asm__ __volatile__("fnclex" : : : "memory");
   __asm__ __volatile__("fldcw %0" : : "m"(iCw) : "memory");
-  pSave->isMxcsr = HasMxcsr();
-  pSave->iMxcsr = 0;
-  if (pSave->isMxcsr) {
-    uint32_t iMxcsr = MODULE_MXCSR;
-    __asm__ __volatile__("stmxcsr %0" : "=m"(pSave->iMxcsr) : : "memory");
-    __asm__ __volatile__("ldmxcsr %0" : : "m"(iMxcsr) : "memory");
-  }
+#  if defined(__x86_64__)
+  uint32_t iMxcsr = MODULE_MXCSR;
+  __asm__ __volatile__("stmxcsr %0" : "=m"(pSave->iMxcsr) : : "memory");
+  __asm__ __volatile__("ldmxcsr %0" : : "m"(iMxcsr) : "memory");
+#  endif
 }
 
 /* Puts back the floating-point state saved in *pSave: control words,
 ** flags and the rest of the x87 environment as the caller had them. */
 static void FpuLeave(const tFpuSave *pSave) {
-  if (pSave->isMxcsr) {
-    __asm__ __volatile__("ldmxcsr %0" : : "m"(pSave->iMxcsr) : "memory");
-  }
+#  if defined(__x86_64__)
+  __asm__ __volatile__("ldmxcsr %0" : : "m"(pSave->iMxcsr) : "memory");
+#  endif
   __asm__ __volatile__("fldenv %0" : : "m"(pSave->X87) : "memory");
 }
 #else
-/* The caller's floating-point environment, kept by ExportPlan. */
-typedef struct tFpuSave {
-  fenv_t Env; /* the environment as fegetenv saw it */
-} tFpuSave;
-
-/* Saves the caller's floating-point environment in *pSave and sets the
-** default one. */
-static void FpuEnter(tFpuSave *pSave) {
-  fegetenv(&pSave->Env);
-  fesetenv(FE_DFL_ENV);
-}
-
-/* Puts back the environment saved in *pSave. */
-static void FpuLeave(const tFpuSave *pSave) { fesetenv(&pSave->Env); }
+/* Elsewhere the switch would need fenv.h, whose functions are libm's, a
+** library the module's build does not name: stop here, not at the link. */
+#  error "brivanto switches the floating-point state with x87 and SSE instructions: build it for x86 or x86-64"
 #endif
 
-/* Writes the plan file Filename; returns 1 when it was written and closed,
-** 0 otherwise. */
+/* Writes the plan file Filename; returns 1 when every byte of it reached
+** the system and the file was closed, 0 otherwise. */
 static int32_t WritePlanFile(const char *Filename) {
   /* An empty plan has no departure or destination: refuse it before the
   ** file is created or truncated. */
@@ -171,8 +130,18 @@ static int32_t WritePlanFile(const char *Filename) {
   FILE *OutFile = fopen(Filename, PLAN_OPEN_MODE);
   if (!OutFile) return 0;
   ProcessFlightPlan(OutFile);
-  if (fclose(OutFile) == EOF) return 0;
-  return 1;
+  /* The close alone does not tell every failed write. glibc drops a
+  ** buffer it could not write while the writers ran, so the close may
+  ** find nothing left to fail on: the stream's error flag keeps that
+  ** failure. Wine's msvcrt reads the error flag for its close's result
+  ** before the close writes out the last buffer, so a failure there is
+  ** lost: the explicit flush writes it out first and reports it. The
+  ** stream is closed in every case; a file a failed write left behind
+  ** stays as it is. */
+  int32_t isWritten = fflush(OutFile) == 0;
+  if (ferror(OutFile)) isWritten = 0;
+  if (fclose(OutFile) == EOF) isWritten = 0;
+  return isWritten;
 }
 
 int32_t BRIVANTO_CALL LibMain(void *hDLLInst, uint32_t fdwReason,

@@ -6,15 +6,18 @@
 ** them exactly as they were (a test that looks at a folder makes one of
 ** its own, which no other test or test program writes in); a read-only
 ** file keeps its content (as root, whom permission bits do not stop, the
-** file is made immutable instead); a file that cannot grow gives 0 once
-** the close reports the failed write. Where the machine cannot give a test
-** what it needs, the test skips and says why.
+** file is made immutable instead); a file that cannot grow, or a full file
+** system (a small tmpfs the test mounts, as root), gives 0 for every plan
+** that does not fit, wherever in the file the write fails, and 1 with the
+** whole file for every plan that does. Where the machine cannot give a
+** test what it needs, the test skips and says why.
 ** Concurrent exports to different files must each give the whole file;
 ** the tsan preset runs this under ThreadSanitizer.
 */
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -22,12 +25,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
+#  include <sys/mount.h>
 #  include <linux/fs.h>
 #endif
 
 #include <map>
 #include <thread>
 
+#include "plan_sizes.h"
 #include "test_util.h"
 
 namespace {
@@ -213,39 +218,90 @@ TEST(FileFaults, ReadOnlyFileGivesZeroAndKeepsItsContent) {
 }
 
 TEST(FileFaults, FileThatCannotGrowGivesZero) {
-  /* A file-size limit fails the writes as a full disk would; the failure
-  ** shows at the latest when the close writes out the stream's buffer. */
+  /* A file-size limit fails the writes as a full disk would, wherever in
+  ** the file the limit falls: every plan of the size table under each
+  ** limit gives 1 and the whole file when it fits, else 0 and the bytes
+  ** that fitted. */
   std::string zPath = TestPath("size_limit.pln");
   remove(zPath.c_str());
-  std::vector<tPlanRec> aPlan;
-  for (int i = 0; i < 200; i++) aPlan.push_back(MakeRec(ID_VOR, "SEA", "", 47.435, -122.31, 12000.0));
-  SetPlan(aPlan);
+  std::vector<tSizeCase> aCase = PlanSizeCases();
   struct rlimit Old;
   ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &Old));
   std::string zDropped;  /* the limits the hard limit did not allow */
-  for (rlim_t nLimit : {(rlim_t)0, (rlim_t)100, (rlim_t)5000}) {
+  for (rlim_t nLimit : {(rlim_t)0, (rlim_t)100, (rlim_t)4096, (rlim_t)5000, (rlim_t)8192}) {
     if (Old.rlim_max != RLIM_INFINITY && Old.rlim_max < nLimit) {
       zDropped += " " + std::to_string((unsigned long long)nLimit);
       continue;
     }
-    struct sigaction Ignore, OldAction;
-    memset(&Ignore, 0, sizeof(Ignore));
-    Ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &Ignore, &OldAction);
-    struct rlimit Lim = Old;
-    Lim.rlim_cur = nLimit;
-    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &Lim));
-    int32_t r = ExportPlan(zPath.c_str());
-    setrlimit(RLIMIT_FSIZE, &Old);
-    sigaction(SIGXFSZ, &OldAction, nullptr);
-    EXPECT_EQ(0, r) << "limit " << nLimit;
-    EXPECT_EQ(nLimit, (rlim_t)ReadBytes(zPath).size()) << "the file keeps what fitted";
+    for (const tSizeCase &c : aCase) {
+      SetPlan(c.aPlan);
+      std::string zWant = RunWriter("size_limit_reference.pln");
+      bool isFit = c.nBytes <= nLimit;
+      struct sigaction Ignore, OldAction;
+      memset(&Ignore, 0, sizeof(Ignore));
+      Ignore.sa_handler = SIG_IGN;
+      sigaction(SIGXFSZ, &Ignore, &OldAction);
+      struct rlimit Lim = Old;
+      Lim.rlim_cur = nLimit;
+      ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &Lim));
+      int32_t r = ExportPlan(zPath.c_str());
+      setrlimit(RLIMIT_FSIZE, &Old);
+      sigaction(SIGXFSZ, &OldAction, nullptr);
+      EXPECT_EQ(isFit ? 1 : 0, r) << "limit " << nLimit << ", " << c.zWhat << ", " << c.nBytes << " bytes";
+      std::string zGot = ReadBytes(zPath);
+      EXPECT_EQ(zWant.substr(0, isFit ? zWant.size() : (size_t)nLimit), zGot)
+          << "limit " << nLimit << ", " << c.zWhat << ": the file keeps what fitted";
+    }
   }
   if (!zDropped.empty()) {
     GTEST_SKIP() << "the hard file-size limit is " << (unsigned long long)Old.rlim_max
                  << " bytes, below the limits" << zDropped
                  << " bytes, whose cases did not run";
   }
+}
+
+/* A small tmpfs mounted on a private folder for one test, unmounted and
+** removed when the test ends. */
+struct tSmallTmpfs {
+  tScratchDir Dir;      /* the mount point */
+  int isMounted = 0;    /* 1 once the mount succeeded */
+  std::string zWhyNot;  /* why it is not mounted, when it is not */
+  explicit tSmallTmpfs(const char *zOptions) : Dir("tmpfs") {
+    if (Dir.zPath.empty()) {
+      zWhyNot = "cannot make a scratch folder";
+      return;
+    }
+#if defined(__linux__)
+    if (mount("tmpfs", Dir.zPath.c_str(), "tmpfs", 0, zOptions) == 0) {
+      isMounted = 1;
+    } else {
+      int iErr = errno;
+      zWhyNot = std::string("mounting a tmpfs (") + zOptions + ") on " + Dir.zPath + " failed: " +
+                strerror(iErr) + " (euid " + std::to_string((int)geteuid()) +
+                "; mounting needs root, or CAP_SYS_ADMIN)";
+    }
+#else
+    (void)zOptions;
+    zWhyNot = "mounting a tmpfs is Linux only";
+#endif
+  }
+  ~tSmallTmpfs() {
+#if defined(__linux__)
+    if (isMounted && umount2(Dir.zPath.c_str(), 0) != 0) {
+      ADD_FAILURE() << "cannot unmount " << Dir.zPath << ": " << strerror(errno);
+      umount2(Dir.zPath.c_str(), MNT_DETACH);
+    }
+#endif
+  }
+};
+
+TEST(FileFaults, FullFileSystemGivesZero) {
+  /* A real file system that fills up: 16 KiB of tmpfs, filled to the last
+  ** byte and with one and two pages left free. */
+  tSmallTmpfs Fs("size=16k,mode=0700");
+  if (!Fs.isMounted) GTEST_SKIP() << Fs.zWhyNot;
+  std::vector<tSizeCase> aCase = PlanSizeCases();
+  EXPECT_LT(0, CheckFullFileSystem(Fs.Dir.zPath, aCase));
 }
 
 TEST(Concurrency, ExportsToDifferentFilesFromSeveralThreads) {

@@ -2,13 +2,15 @@
 ** test_windows.cpp - what only the 32-bit Windows build has: text-mode
 ** CR LF line ends, the stdcall convention of every operation crossing the
 ** DLL boundary, the DLL's entry, load and unload, its export names as
-** GetProcAddress sees them, and its version resource.
+** GetProcAddress sees them, its version resource, and exports into a full
+** file system (a tmpfs the ctest entry mounts for the test, under Wine).
 */
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include "module_loader.h"
+#include "plan_sizes.h"
 #include "test_util.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE hDLLInst, DWORD fdwReason,
@@ -235,6 +237,17 @@ TEST(WindowsDll, EntryHandsEveryReasonToLibMain) {
                         DWORD(DLL_THREAD_ATTACH), DWORD(DLL_THREAD_DETACH), DWORD(7)}) {
     EXPECT_EQ(TRUE, DllMain(GetModuleHandleA(nullptr), iReason, nullptr)) << iReason;
   }
+}
+
+TEST(WindowsFullDisk, FullFileSystemGivesZero) {
+  /* The ctest entry wine_full_file_system mounts a small tmpfs, as root,
+  ** and names it (a Windows path, Z:\...) here. */
+  const char *zDir = getenv("BRIVANTO_FULL_FS_DIR");
+  if (!zDir || !*zDir) {
+    GTEST_SKIP() << "BRIVANTO_FULL_FS_DIR is not set: the ctest entry wine_full_file_system "
+                    "mounts a small file system for this test and names it there";
+  }
+  EXPECT_LT(0, CheckFullFileSystem(zDir, PlanSizeCases()));
 }
 
 /* Returns the string value zKey of the version resource in aInfo, or "". */

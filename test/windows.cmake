@@ -1,7 +1,8 @@
 # Tests only the 32-bit Windows build has. Included from test/CMakeLists.txt
 # after brivanto_tests is defined: GoogleTest cases in test_windows.cpp,
 # the DLL's export/import tables read with objdump (and the check shown to
-# reject a wrong DLL), two clean builds giving the same DLL, and the zip.
+# reject a wrong DLL), two clean builds giving the same DLL, the zip, the
+# i686 baseline, and exports into a full file system under Wine.
 
 target_sources(brivanto_tests PRIVATE test_windows.cpp)
 target_link_libraries(brivanto_tests PRIVATE version)
@@ -68,16 +69,17 @@ add_test(NAME win32_zip_contents
     -P ${PROJECT_SOURCE_DIR}/cmake/check_package.cmake)
 
 # ---- brivanto.dll runs on the plain i686 baseline (no SSE) ----
-# Three MXCSR accesses remain: save and set on entry, restore on return,
-# all behind the CPUID test for SSE.
-set(sse_check ${CMAKE_COMMAND} -DOBJDUMP=${BRIVANTO_OBJDUMP} -DMXCSR_MAX=3)
+# Not one MXCSR access: the DLL saves and restores the x87 state only, as
+# Windows 95 and NT 4 do not enable SSE and ldmxcsr/stmxcsr fault there.
+set(sse_check ${CMAKE_COMMAND} -DOBJDUMP=${BRIVANTO_OBJDUMP} -DMXCSR_MAX=0)
 add_test(NAME dll_i686_baseline
   COMMAND ${sse_check} -DIMAGE=$<TARGET_FILE:brivanto>
     -P ${PROJECT_SOURCE_DIR}/cmake/check_no_sse.cmake)
 set_tests_properties(dll_i686_baseline PROPERTIES
   PASS_REGULAR_EXPRESSION "i686 baseline OK"
   FAIL_REGULAR_EXPRESSION "failed")
-# The check refuses an SSE2-built DLL, and MXCSR accesses beyond the count.
+# The check refuses an SSE2-built DLL, and a DLL of plain i686 code but
+# for one stmxcsr.
 add_library(sse_probe SHARED EXCLUDE_FROM_ALL sse_probe.cpp)
 target_compile_options(sse_probe PRIVATE -msse2 -mfpmath=sse)
 set_target_properties(sse_probe PROPERTIES PREFIX "")
@@ -87,9 +89,26 @@ add_test(NAME i686_check_rejects_sse2_image
     -P ${PROJECT_SOURCE_DIR}/cmake/check_no_sse.cmake)
 set_tests_properties(i686_check_rejects_sse2_image PROPERTIES
   PASS_REGULAR_EXPRESSION "baseline check failed.*use an MMX/SSE/AVX register.*xmm")
-add_test(NAME i686_check_rejects_extra_mxcsr
-  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${BRIVANTO_OBJDUMP} -DMXCSR_MAX=2
-    -DIMAGE=$<TARGET_FILE:brivanto>
+add_library(mxcsr_probe SHARED EXCLUDE_FROM_ALL mxcsr_probe.cpp)
+set_target_properties(mxcsr_probe PROPERTIES PREFIX "")
+add_dependencies(brivanto_tests mxcsr_probe)
+add_test(NAME i686_check_rejects_one_mxcsr_access
+  COMMAND ${sse_check} -DIMAGE=$<TARGET_FILE:mxcsr_probe>
     -P ${PROJECT_SOURCE_DIR}/cmake/check_no_sse.cmake)
-set_tests_properties(i686_check_rejects_extra_mxcsr PROPERTIES
-  PASS_REGULAR_EXPRESSION "baseline check failed.*3 MXCSR accesses, more than the 2")
+# Refused for that access alone: no other complaint.
+set_tests_properties(i686_check_rejects_one_mxcsr_access PROPERTIES
+  PASS_REGULAR_EXPRESSION "baseline check failed.*MXCSR accessed 1 times \\(ldmxcsr/stmxcsr\\), more than the 0 allowed"
+  FAIL_REGULAR_EXPRESSION "MMX/SSE/AVX register|SSE or later instructions")
+
+# ---- a full file system, under Wine ----
+# The Windows test cannot mount one: this entry mounts a 16 KiB tmpfs as
+# root, runs WindowsFullDisk.FullFileSystemGivesZero against it under
+# Wine, and unmounts it; without root it is reported skipped.
+add_test(NAME wine_full_file_system
+  COMMAND ${CMAKE_COMMAND}
+    "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+    -DTESTS=$<TARGET_FILE:brivanto_tests>
+    -DWORK=${BRIVANTO_TEST_WORKDIR}
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/wine_full_fs.cmake)
+set_tests_properties(wine_full_file_system PROPERTIES
+  SKIP_REGULAR_EXPRESSION "BRIVANTO-SKIP:")

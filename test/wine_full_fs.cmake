@@ -1,0 +1,67 @@
+# Runs the Windows test WindowsFullDisk.FullFileSystemGivesZero under Wine
+# against a full file system: mounts a 16 KiB tmpfs on a private folder
+# under WORK, hands it to the test as a Windows path (Z:\...) in
+# BRIVANTO_FULL_FS_DIR, and unmounts it afterwards, whatever the outcome.
+# Run with cmake -P:
+#
+#   cmake "-DEMULATOR=sh;wine-run.sh;wineprefix" -DTESTS=brivanto_tests.exe
+#         -DWORK=<scratch folder> -P wine_full_fs.cmake
+#
+# Mounting needs root (CAP_SYS_ADMIN); where it is not allowed the script
+# prints "BRIVANTO-SKIP:" and the reason, and the test is marked skipped.
+
+cmake_minimum_required(VERSION 3.21)
+
+foreach(var EMULATOR TESTS WORK)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "wine_full_fs: -D${var}=... is required")
+  endif()
+endforeach()
+
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT uid STREQUAL "0")
+  message("BRIVANTO-SKIP: mounting a tmpfs needs root; running as uid ${uid}")
+  return()
+endif()
+
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND mktemp -d ${WORK}/wine_full_fs-XXXXXX
+  OUTPUT_VARIABLE dir RESULT_VARIABLE rc OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT rc EQUAL 0 OR NOT IS_DIRECTORY "${dir}")
+  message(FATAL_ERROR "wine_full_fs: cannot make a folder under ${WORK}")
+endif()
+execute_process(COMMAND mount -t tmpfs -o size=16k,mode=0700 tmpfs ${dir}
+  RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0)
+  file(REMOVE_RECURSE ${dir})
+  string(STRIP "${out}${err}" why)
+  message("BRIVANTO-SKIP: mounting a tmpfs on ${dir} failed (${rc}): ${why}")
+  return()
+endif()
+
+string(REPLACE "/" "\\" windir "Z:${dir}")
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env "BRIVANTO_FULL_FS_DIR=${windir}"
+    ${EMULATOR} ${TESTS} --gtest_filter=WindowsFullDisk.FullFileSystemGivesZero
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+
+# Wine's server may still hold the folder for a moment after the program
+# ends; a lazy unmount then detaches it.
+execute_process(COMMAND umount ${dir} RESULT_VARIABLE urc ERROR_VARIABLE uerr)
+if(NOT urc EQUAL 0)
+  execute_process(COMMAND umount -l ${dir} RESULT_VARIABLE urc ERROR_VARIABLE uerr)
+endif()
+if(urc EQUAL 0)
+  file(REMOVE_RECURSE ${dir})
+endif()
+
+message("${out}${err}")
+if(NOT urc EQUAL 0)
+  message(FATAL_ERROR "wine_full_fs: cannot unmount ${dir}: ${uerr}")
+endif()
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "wine_full_fs: the test failed (exit ${rc}) on ${windir}")
+endif()
+if(NOT out MATCHES "\\[  PASSED  \\] 1 test")
+  message(FATAL_ERROR "wine_full_fs: the test did not run and pass on ${windir}")
+endif()
