@@ -3,7 +3,9 @@
 **
 ** RealText and MinutesText against the texts glibc's printf writes in the
 ** C locale (a table of the cases that matter: ties, 60.00, zeros,
-** denormals, NaN with either sign, infinities, DBL_MAX); and ExportPlan
+** denormals, roundings that carry from one 32-bit word of the exact
+** integer arithmetic into the next, NaN with either sign, infinities,
+** DBL_MAX); and ExportPlan
 ** in hostile states a host may leave behind: unmasked floating-point
 ** exceptions with a record full of NaN, infinities and huge values, other
 ** rounding modes, a decimal-comma locale, and on Windows a binary _fmode.
@@ -114,6 +116,26 @@ std::vector<tRealCase> RealCases() {
       {0.0000005, 6, "0.000000"},
       {0.0000005000000000000001, 6, "0.000001"},
       {0.00000095367431640625, 6, "0.000001"},
+      /* rounding up carries out of the lowest 32-bit word: the value
+      ** times 10^d lies just below (or, for the ties, exactly half a unit
+      ** below) k * 2^32, so its lowest word before rounding is all ones;
+      ** for k = 1 the carry adds a word, for k > 1 it reaches a nonzero
+      ** upper word */
+      {42949672.95999999, 2, "42949672.96"},         /* k = 1 */
+      {85899345.91999999, 2, "85899345.92"},         /* k = 2 */
+      {42949672959.99999, 2, "42949672960.00"},      /* k = 1000 */
+      {2814749767106.5596, 2, "2814749767106.56"},   /* k = 65536 */
+      {128849018.875, 2, "128849018.88"},            /* k = 3, a tie */
+      {1202590842.875, 2, "1202590842.88"},          /* k = 28, a tie */
+      {-1202590842.875, 2, "-1202590842.88"},
+      {4294.9672957, 6, "4294.967296"},              /* k = 1 */
+      {4294.967295999999, 6, "4294.967296"},         /* k = 1 */
+      {8589.934591999998, 6, "8589.934592"},         /* k = 2 */
+      {17179.869183999996, 6, "17179.869184"},       /* k = 4 */
+      {281474976.7106559, 6, "281474976.710656"},    /* k = 65536 */
+      {53377853.5546875, 6, "53377853.554688"},      /* k = 12428, a tie */
+      {120486717.5546875, 6, "120486717.554688"},    /* k = 28053, a tie */
+      {-4294.967295999999, 6, "-4294.967296"},
       /* ordinary values */
       {27.0, 2, "27.00"},
       {26.1, 2, "26.10"},
