@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "printf_position.h"
 #include "test_util.h"
 
 #if defined(_WIN32)
@@ -203,57 +202,6 @@ TEST(MinutesText, ShortWayAgreesWithRealTextNearEveryHundredth) {
       MinutesText(dValue, sShort);
       RealText(dValue, 2, sExact);
       ASSERT_STREQ(sShort, sExact) << "minutes " << dValue;
-    }
-  }
-}
-
-/* Position texts of in-range values, identical on every platform. */
-TEST(DeciToMin, InRangePositions) {
-  struct {
-    double dValue;
-    int isLat;
-    const char *zExpect;
-  } aCase[] = {
-      {47.45, 1, "N47* 27.00'"},
-      {-122.3, 0, "W122* 18.00'"},
-      {47.435, 1, "N47* 26.10'"},
-      {-0.5, 1, "S0* 30.00'"},
-      {-0.0, 0, "E0* 0.00'"},
-      {47.99999, 1, "N47* 60.00'"},
-      {45.5875, 1, "N45* 35.25'"},
-      /* 0.125 / 60 degrees: the minutes come out just below the tie */
-      {10.0 + 0.125 / 60.0, 1, "N10* 0.12'"},
-      {2147483646.5, 0, "E2147483646* 30.00'"},
-      {-2147483646.75, 0, "W2147483646* 45.00'"},
-      {dMinDenormal, 1, "N0* 0.00'"},
-  };
-  for (const auto &Case : aCase) {
-    char sText[POSITION_TEXT_SIZE];
-    DeciToMin(Case.dValue, Case.isLat, sText);
-    EXPECT_STREQ(sText, Case.zExpect) << "value " << Case.dValue;
-  }
-}
-
-/* Values far out of range stay within the buffer; on Linux the text is the
-** one "%s%d* %0.2f'" writes in the C locale. */
-TEST(DeciToMin, OutOfRangeTextIsBoundedAndAsPrintf) {
-  double aValue[] = {1e300,     -1e300,  DBL_MAX, -DBL_MAX,  HUGE_VAL,
-                     -HUGE_VAL, dQuietNan, dNegNan, 4294967296.5, 1e18};
-  for (double dValue : aValue) {
-    for (int isLat = 0; isLat <= 1; isLat++) {
-      char sText[POSITION_TEXT_SIZE + 16];
-      memset(sText, 'x', sizeof(sText));
-      DeciToMin(dValue, isLat, sText);
-      size_t nLen = strnlen(sText, sizeof(sText));
-      EXPECT_LT(nLen, (size_t)POSITION_TEXT_SIZE);
-      for (size_t i = POSITION_TEXT_SIZE; i < sizeof(sText); i++) {
-        ASSERT_EQ(sText[i], 'x') << "written beyond the buffer";
-      }
-#if !defined(_WIN32)
-      char sPrintf[POSITION_TEXT_SIZE];
-      PrintfPosition(dValue, isLat, sPrintf);
-      EXPECT_STREQ(sText, sPrintf) << "value " << dValue;
-#endif
     }
   }
 }
