@@ -261,9 +261,28 @@ TEST(PlanWriter, CommentedOutItemsKeepTheNumberingGapless) {
   EXPECT_EQ(aWant, aWay);
 }
 
+/* The worked example byte for byte. The reference obeys the line-end rule
+** (every waypoint line ends in "," with no space before it, the
+** departure_id and destination_id lines in ".00" with no comma), so the
+** comparison holds the writer to it too. */
 TEST(PlanWriter, WritesTheSeattlePortlandExampleExactly) {
   SetPlan(WorkedExample());
-  EXPECT_EQ(ReadText(DataPath("worked_example.pln")), RunWriter("example.pln"));
+  std::string zWant = ReadText(DataPath("worked_example.pln"));
+  int nWaypoint = 0, nEnd = 0;
+  for (const std::string &z : SplitLines(zWant)) {
+    if (z.find("waypoint.") != std::string::npos) {
+      nWaypoint++;
+      EXPECT_EQ(',', z.back()) << z;
+      EXPECT_NE(' ', z[z.size() - 2]) << z;
+    }
+    if (z.rfind("departure_id=", 0) == 0 || z.rfind("destination_id=", 0) == 0) {
+      nEnd++;
+      EXPECT_EQ(".00", z.substr(z.size() - 3)) << z;
+    }
+  }
+  EXPECT_EQ(4, nWaypoint);
+  EXPECT_EQ(2, nEnd);
+  EXPECT_EQ(zWant, RunWriter("example.pln"));
 }
 
 TEST(PlanWriter, OneItemPlanIsBothDepartureAndDestination) {
@@ -275,19 +294,6 @@ TEST(PlanWriter, OneItemPlanIsBothDepartureAndDestination) {
   std::vector<std::string> a = LinesStarting(z, "waypoint.");
   ASSERT_EQ(1u, a.size());
   EXPECT_EQ("waypoint.0=KSEA, A, N47* 27.00', W122* 18.00', +000429.00,", a[0]);
-}
-
-TEST(PlanWriter, LineEndsAreExact) {
-  SetPlan(WorkedExample());
-  for (const std::string &z : SplitLines(RunWriter("line_ends.pln"))) {
-    if (z.find("waypoint.") != std::string::npos) {
-      EXPECT_EQ(',', z.back()) << z;
-      EXPECT_NE(' ', z[z.size() - 2]) << z;
-    }
-    if (z.rfind("departure_id=", 0) == 0 || z.rfind("destination_id=", 0) == 0) {
-      EXPECT_EQ(".00", z.substr(z.size() - 3)) << z;
-    }
-  }
 }
 
 TEST(PlanWriter, ReadsIdAndNameNoFurtherThanTheirFields) {
