@@ -53,6 +53,9 @@ TEST(DeciToMin, WritesHemisphereDegreesAndMinutes) {
       {47.99999, 1, "N47* 60.00'"},
       /* 0.125 / 60 degrees: the minutes come out just below the tie. */
       {10.0 + 0.125 / 60.0, 1, "N10* 0.12'"},
+      /* 27/32 and 29/32 of a degree: minutes of exactly 50.625 and 54.375,
+      ** ties that round to the even hundredth. */
+      {45.84375, 1, "N45* 50.62'"},  {-45.90625, 0, "W45* 54.38'"},
       /* Near both ends of the 32-bit range of degrees. */
       {2147483646.5, 0, "E2147483646* 30.00'"},
       {-2147483646.75, 0, "W2147483646* 45.00'"},
