@@ -4,19 +4,20 @@
 **
 ** The checks know the plan file's grammar and compute what each field must
 ** hold from the records themselves (type letters, numbering, VFR/IFR, the
-** saturated altitudes, degrees and minutes), without the writer's code and
-** without printf or any call that follows the locale: whole numbers are
-** written here digit by digit, and the numbers in the file are read back
-** digit by digit and compared with the records' values exactly (the dump's
-** "%f" values with whole-number arithmetic on the doubles' bits, the
-** minutes in long double). Texts are compared byte for byte, so Ids and
-** Names holding line ends, commas or any other byte are checked like the
-** rest.
+** saturated altitudes, degrees and minutes), without the writer's code.
+** Whole numbers are written here digit by digit. For the reals (the
+** minutes of a position and the dump's "%f" values) glibc's snprintf is the
+** oracle: in the C locale, with every floating-point exception masked and
+** rounding to nearest, it writes the exact decimal value of a double
+** rounded half to even, which is what the module must write; the checks
+** set that state around each call themselves (tOracleEnv), whatever the
+** caller's. Texts are compared byte for byte, so Ids and Names holding
+** line ends, commas or any other byte are checked like the rest.
 */
 #include "fuzz_check.h"
 
 #include <fenv.h>
-#include <float.h>
+#include <locale.h>
 #include <math.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -159,146 +160,56 @@ std::string Escape(const std::string &zText) {
   return z;
 }
 
-/* Returns 1 if c is a decimal digit. */
-int IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-/* Returns the length of the run of digits in z from iAt. */
-size_t DigitRun(const std::string &z, size_t iAt) {
-  size_t n = 0;
-  while (iAt + n < z.size() && IsDigit(z[iAt + n])) n++;
-  return n;
-}
-
-/* Returns 1 if z is a canonical fixed-point number: a whole part with no
-** leading zero ("0" alone allowed), a point and exactly nDecimals digits,
-** nothing else (no sign, no comma, no space). */
-int IsCanonicalFixed(const std::string &z, size_t nDecimals) {
-  size_t nWhole = DigitRun(z, 0);
-  if (nWhole == 0 || (nWhole > 1 && z[0] == '0')) return 0;
-  if (nWhole >= z.size() || z[nWhole] != '.') return 0;
-  return DigitRun(z, nWhole + 1) == nDecimals && nWhole + 1 + nDecimals == z.size();
-}
-
-/* Returns the value of the digits of z (points skipped) in long double,
-** read from the most significant digit on. */
-long double DigitValue(const std::string &z) {
-  long double ld = 0;
-  for (char c : z) {
-    if (IsDigit(c)) ld = ld * 10 + (c - '0');
+/* Returns the C locale, made once for the number oracle. */
+locale_t CLocale(void) {
+  static locale_t Locale = newlocale(LC_ALL_MASK, "C", (locale_t)0);
+  if (Locale == (locale_t)0) {
+    fprintf(stderr, "fuzz check: cannot make the C locale\n");
+    abort();
   }
-  return ld;
+  return Locale;
 }
 
-/* An unsigned whole number of any size, 32-bit limbs, least significant
-** first, no leading zero limbs. For checking printed reals exactly. */
-typedef std::vector<uint32_t> tBig;
-
-/* Drops the zero limbs at the top of *pA. */
-void BigTrim(tBig *pA) {
-  while (!pA->empty() && pA->back() == 0) pA->pop_back();
-}
-
-/* Returns u as a big number. */
-tBig BigOf(uint64_t u) {
-  tBig a = {(uint32_t)u, (uint32_t)(u >> 32)};
-  BigTrim(&a);
-  return a;
-}
-
-/* Sets *pA to *pA * uMul + uAdd. */
-void BigMulAdd(tBig *pA, uint32_t uMul, uint32_t uAdd) {
-  uint64_t uCarry = uAdd;
-  for (uint32_t &u : *pA) {
-    uint64_t v = (uint64_t)u * uMul + uCarry;
-    u = (uint32_t)v;
-    uCarry = v >> 32;
+/* The number oracle's own state while one of its calls runs: every
+** floating-point exception masked with the flags clear (feholdexcept),
+** rounding to nearest, and the C locale on this thread. The caller's
+** environment, flags included, and its locale come back afterwards. */
+struct tOracleEnv {
+  fenv_t Saved;     /* the caller's floating-point environment */
+  locale_t Caller;  /* the caller's locale on this thread */
+  tOracleEnv() {
+    feholdexcept(&Saved);
+    fesetround(FE_TONEAREST);
+    Caller = uselocale(CLocale());
   }
-  if (uCarry) pA->push_back((uint32_t)uCarry);
-  BigTrim(pA);
+  ~tOracleEnv() {
+    uselocale(Caller);
+    fesetenv(&Saved);
+  }
+};
+
+/* Returns glibc's "%.*f" text of d with nDecimals decimals (at most 9). */
+std::string FixedText(double d, int nDecimals) {
+  tOracleEnv Env;
+  /* -DBL_MAX: a sign, 309 digits, a point and the decimals. */
+  char sBuf[330];
+  volatile double dValue = d;
+  snprintf(sBuf, sizeof(sBuf), "%.*f", nDecimals, (double)dValue);
+  return sBuf;
 }
 
-/* Returns a shifted left by nBits. */
-tBig BigShift(const tBig &a, int nBits) {
-  if (a.empty()) return a;
-  tBig r((size_t)(nBits / 32), 0);
-  int nPart = nBits % 32;
-  uint32_t uCarry = 0;
-  for (uint32_t u : a) {
-    r.push_back(nPart ? (u << nPart) | uCarry : u);
-    uCarry = nPart ? u >> (32 - nPart) : 0;
-  }
-  if (uCarry) r.push_back(uCarry);
-  BigTrim(&r);
-  return r;
-}
-
-/* Returns -1, 0 or 1 as a is below, equal to or above b. */
-int BigCompare(const tBig &a, const tBig &b) {
-  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  for (size_t i = a.size(); i-- > 0;) {
-    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-  }
-  return 0;
-}
-
-/* Returns a - b, for a >= b. */
-tBig BigSub(const tBig &a, const tBig &b) {
-  tBig r = a;
-  int64_t iBorrow = 0;
-  for (size_t i = 0; i < r.size(); i++) {
-    int64_t v = (int64_t)r[i] - iBorrow - (i < b.size() ? (int64_t)b[i] : 0);
-    iBorrow = v < 0;
-    r[i] = (uint32_t)(v + (iBorrow << 32));
-  }
-  BigTrim(&r);
-  return r;
-}
-
-/* Returns the big number of the decimal digits of z (points skipped). */
-tBig BigOfDigits(const std::string &z) {
-  tBig a;
-  for (char c : z) {
-    if (IsDigit(c)) BigMulAdd(&a, 10, (uint32_t)(c - '0'));
-  }
-  return a;
-}
-
-/* Returns "" if zText is the "%f" text of d: "nan", "inf" or six decimals
-** of the correctly rounded value (nearest, a tie to the even last digit),
-** a "-" exactly when the sign bit is set; else what is wrong. The check
-** works on the double's bits: |d| = M * 2^E, and the printed digits N must
-** satisfy |N - M * 10^6 * 2^E| <= 1/2, in whole numbers. */
-std::string CheckFixed6(double d, const std::string &zText) {
-  int isNeg = signbit(d) != 0;
-  std::string zBody = zText;
-  if (isNeg) {
-    if (zBody.empty() || zBody[0] != '-') return "no minus sign";
-    zBody = zBody.substr(1);
-  }
-  if (isnan(d)) return zBody == "nan" ? "" : "want nan";
-  if (isinf(d)) return zBody == "inf" ? "" : "want inf";
-  if (!IsCanonicalFixed(zBody, 6)) return "not digits, a point and six decimals";
-  uint64_t uBits;
-  memcpy(&uBits, &d, sizeof(uBits));
-  int iExp = (int)((uBits >> 52) & 0x7FF);
-  uint64_t uMant = uBits & ((1ull << 52) - 1);
-  if (iExp) uMant |= 1ull << 52;
-  int iPow = (iExp ? iExp : 1) - 1075;  /* |d| = uMant * 2^iPow */
-  tBig Exact = BigOf(uMant);
-  BigMulAdd(&Exact, 1000000, 0);
-  tBig Printed = BigOfDigits(zBody);
-  if (iPow >= 0) {
-    return BigCompare(Printed, BigShift(Exact, iPow)) == 0 ? "" : "not the exact value";
-  }
-  /* Compare Printed * 2^s with Exact, s = -iPow: twice the distance must
-  ** stay below 2^s, or equal it with an even last digit. */
-  int nShift = -iPow;
-  tBig Scaled = BigShift(Printed, nShift);
-  tBig Dist = BigCompare(Scaled, Exact) >= 0 ? BigSub(Scaled, Exact) : BigSub(Exact, Scaled);
-  int iCmp = BigCompare(BigShift(Dist, 1), BigShift(BigOf(1), nShift));
-  if (iCmp < 0) return "";
-  if (iCmp == 0 && (zBody.back() - '0') % 2 == 0) return "";
-  return iCmp == 0 ? "a tie not rounded to even" : "not the correctly rounded value";
+/* Returns the minutes of the position d whose saturated whole degrees are
+** iDeg, in double precision and in the file's order: the value without its
+** sign (d * -1.0 below zero; -0 taken as +0, so that no zero is written
+** "-0.00"), less the degrees, times 100, times 60, divided by 100. */
+double PositionMinutes(double d, int32_t iDeg) {
+  tOracleEnv Env;
+  volatile double dCur = d;
+  volatile double dAbs = dCur < 0 ? dCur * -1.0 : dCur + 0.0;
+  volatile double dNew = 100.0 * (dAbs - (double)iDeg);
+  volatile double dSixty = 60.0 * dNew;
+  volatile double dMinutes = dSixty / 100.0;
+  return dMinutes;
 }
 
 /* A read position in a file under check and the first fault found. */
@@ -326,66 +237,6 @@ bool Expect(tCursor *pCur, const std::string &zLit, const char *zWhat) {
   return true;
 }
 
-/* Returns "" if zMin, the minutes text of a position in the 32-bit range,
-** is the fraction dFrac of a degree in minutes, rounded to the hundredth:
-** canonical digits ("5.25", never "05.25") whose n hundredths lie within
-** half a hundredth of the exact 6000 * dFrac (exact in long double: 53
-** bits times 375 times 16). An exact tie must give the even n; within the
-** writer's own rounding error of a tie either neighbour is accepted. */
-std::string CheckMinutes(double dFrac, const std::string &zMin) {
-  if (!IsCanonicalFixed(zMin, 2)) return "not digits, a point and two decimals";
-  size_t nWhole = DigitRun(zMin, 0);
-  if (nWhole > 2) return "more than 60 minutes";
-  long double ldN = DigitValue(zMin);
-  long double ldExact = (long double)dFrac * 6000.0L;
-  long double ldDist = fabsl(ldExact - ldN);
-  if (ldDist < 0.5L) return "";
-  if (ldDist == 0.5L) return fmodl(ldN, 2.0L) == 0 ? "" : "a tie not rounded to even";
-  /* Near a tie: the writer's minutes carry a few roundings of a double. */
-  if (ldDist - 0.5L <= ldExact * 0x1p-48L) return "";
-  return Format("%.6Lf hundredths of a minute", ldExact);
-}
-
-/* Returns "" if zMin is acceptable minutes text for a position whose
-** degrees saturated (or NaN): "nan" for NaN, "inf" where the minutes grow
-** past the largest double, else digits near the exact minutes; cut short
-** (isCut) when the position reached its 127 bytes. */
-std::string CheckWildMinutes(double dAbs, const std::string &zMin, int isCut) {
-  if (isnan(dAbs)) return zMin == "nan" || zMin == "-nan" ? "" : "want nan";
-  long double ldWant = ((long double)dAbs - 2147483647.0L) * 60.0L;
-  if (zMin == "inf") {
-    /* The minutes times 100 pass the largest double. */
-    return ldWant * 100.0L >= (long double)DBL_MAX * (1.0L - 0x1p-40L) ? "" : "inf too early";
-  }
-  if (!isCut) {
-    if (!IsCanonicalFixed(zMin, 2)) return "not digits, a point and two decimals";
-    long double ldGot = DigitValue(zMin) / 100.0L;
-    return fabsl(ldGot - ldWant) <= 0.005L + ldWant * 0x1p-48L ? "" : "far from the minutes";
-  }
-  /* Cut: a prefix of canonical digits; its whole digits lead those of the
-  ** minutes. */
-  size_t nWhole = DigitRun(zMin, 0);
-  if (nWhole == 0 || (nWhole > 1 && zMin[0] == '0')) return "not canonical digits";
-  if (nWhole < zMin.size()) {
-    if (zMin[nWhole] != '.' || DigitRun(zMin, nWhole + 1) != zMin.size() - nWhole - 1 ||
-        zMin.size() - nWhole - 1 > 2) {
-      return "not canonical digits";
-    }
-  }
-  long double ldScale = 1;
-  int nDigit = 1;
-  while (ldWant >= ldScale * 10) {
-    ldScale *= 10;
-    nDigit++;
-  }
-  if ((int)nWhole > nDigit || (nWhole < zMin.size() && (int)nWhole != nDigit)) {
-    return "whole digits do not fit the minutes";
-  }
-  long double ldLead = ldWant / powl(10.0L, (long double)(nDigit - (int)nWhole));
-  long double ldGot = DigitValue(zMin.substr(0, nWhole));
-  return fabsl(ldGot - ldLead) <= 1.0L + ldLead * 0x1p-48L ? "" : "far from the minutes";
-}
-
 /* Consumes the position text of d (a latitude if isLat): the hemisphere
 ** letter of its sign, the saturated whole degrees and the minutes; any
 ** text stays in 127 bytes. */
@@ -404,23 +255,14 @@ bool Position(tCursor *pCur, double d, int isLat, const char *zWhat) {
   if (zPos.compare(0, zHead.size(), zHead) != 0) {
     return Fail(pCur, std::string(zWhat) + ": want it to start \"" + zHead + "\"");
   }
+  /* Then glibc's "%0.2f" of the minutes and the apostrophe, cut where the
+  ** text reaches its 127 bytes. */
   std::string zMin = zPos.substr(zHead.size());
-  int isCut = zPos.size() == kMaxPosition && (zMin.empty() || zMin.back() != '\'');
-  if (!isCut) {
-    if (zMin.empty() || zMin.back() != '\'') {
-      return Fail(pCur, std::string(zWhat) + ": no closing apostrophe");
-    }
-    zMin.pop_back();
-  }
-  std::string zWhy;
-  if (!isnan(dAbs) && dAbs < 2147483647.0) {
-    zWhy = isCut ? std::string("cut short") : CheckMinutes(dAbs - (double)iDeg, zMin);
-  } else {
-    zWhy = CheckWildMinutes(dAbs, zMin, isCut);
-  }
-  if (!zWhy.empty()) {
+  std::string zWant = FixedText(PositionMinutes(d, iDeg), 2) + "'";
+  if (zHead.size() + zWant.size() > kMaxPosition) zWant.resize(kMaxPosition - zHead.size());
+  if (zMin != zWant) {
     return Fail(pCur, std::string(zWhat) + ": minutes \"" + Escape(zMin) + "\" of " +
-                          Format("%.17g", d) + ": " + zWhy);
+                          Format("%.17g", d) + ", want \"" + Escape(zWant) + "\"");
   }
   pCur->iAt = iEnd;
   return true;
@@ -627,7 +469,7 @@ std::string CheckPlanDump(const tPlanRec *Rec, const std::string &zText) {
   std::string zBounds = CheckLineBounds(zText, FUZZ_MAX_DUMP_LINE);
   if (!zBounds.empty()) return "dump: " + zBounds;
   /* Each line as key and value: a text to match byte for byte, or a real
-  ** whose "%f" text is checked against its value. */
+  ** whose text must be glibc's "%f" of it. */
   const struct {
     const char *zKey;   /* the text before "=" */
     int isReal;         /* 1 for a real, 0 for a text */
@@ -674,9 +516,10 @@ std::string CheckPlanDump(const tPlanRec *Rec, const std::string &zText) {
       return "dump " + Cur.zWhy;
     }
     std::string zValue = zText.substr(Cur.iAt, iEnd - Cur.iAt);
-    std::string zWhy = CheckFixed6(l.dValue, zValue);
-    if (!zWhy.empty()) {
-      Fail(p, zWhat + ": \"" + Escape(zValue) + "\" for " + Format("%.17g", l.dValue) + ": " + zWhy);
+    std::string zWant = FixedText(l.dValue, 6);
+    if (zValue != zWant) {
+      Fail(p, zWhat + ": \"" + Escape(zValue) + "\" for " + Format("%.17g", l.dValue) +
+                  ", want \"" + Escape(zWant) + "\"");
       return "dump " + Cur.zWhy;
     }
     Cur.iAt = iEnd + 1;

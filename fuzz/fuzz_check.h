@@ -67,8 +67,10 @@ std::string CheckPlanDump(const tPlanRec *Rec, const std::string &zText);
 std::string RunFuzzInput(const uint8_t *aData, size_t nData, const char *zDir);
 
 /* Sets whether RunFuzzInput unmasks those exceptions around each call of
-** ExportPlan (on unless turned off); the checks themselves always run in
-** the caller's environment. */
+** ExportPlan (on unless turned off); the checks run in the caller's
+** environment, but for their number oracle (glibc's snprintf), which
+** holds its own while it runs: exceptions masked, rounding to nearest and
+** the C locale. */
 void FuzzTrapFpExceptions(int isOn);
 
 /* Removes the scratch files RunFuzzInput made in zDir for this process. */

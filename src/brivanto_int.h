@@ -13,6 +13,25 @@
 #include "brivanto.h"
 #include "plan_source.h"
 
+/* BRIVANTO_INVARIANT(cond) states what the code around it relies on and
+** no input can break. Builds that define BRIVANTO_CHECK_INVARIANTS (the
+** sanitize and fuzz presets) check it: a broken one is reported on stderr
+** with its place and the process aborts. Every other build, the shipped
+** module among them, compiles it to nothing and never evaluates cond. */
+#if defined(BRIVANTO_CHECK_INVARIANTS)
+#  include <stdlib.h>
+#  define BRIVANTO_INVARIANT(cond)                                         \
+     do {                                                                   \
+       if (!(cond)) {                                                       \
+         fprintf(stderr, "brivanto: invariant broken at %s:%d: %s\n",       \
+                 __FILE__, __LINE__, #cond);                                \
+         abort();                                                           \
+       }                                                                    \
+     } while (0)
+#else
+#  define BRIVANTO_INVARIANT(cond) ((void)sizeof(!(cond)))
+#endif
+
 /* A plan whose highest altitude is below this (feet) is flown VFR. */
 #define IFR_DECIDING_ALT 18000.0
 

@@ -116,9 +116,11 @@ void DeciToMin(double dCurValue, int isLat, char *sCurValue) {
   z = PutInt(z, iDeg);
   *z++ = '*';
   *z++ = ' ';
+  BRIVANTO_INVARIANT(z - sCurValue <= 14);
   MinutesText(dNewValue, sMinutes);
   z = PutText(z, sMinutes, (int)(sCurValue + POSITION_TEXT_SIZE - 1 - z));
   if (z < sCurValue + POSITION_TEXT_SIZE - 1) *z++ = '\'';
+  BRIVANTO_INVARIANT(z - sCurValue < POSITION_TEXT_SIZE);
   *z = 0;
 }
 
@@ -175,6 +177,7 @@ void PrintWayPoints(FILE *OutFile) {
     /* "%swaypoint.%d=%.*s, %s, %s, %s, %0+7d.00,\n" put together on the
     ** stack and written with one call. iCur >= 0 and
     ** 0 <= iIgnore <= iCur + 1, so the number cannot overflow. */
+    BRIVANTO_INVARIANT(iIgnore >= 0 && iIgnore <= iCur + 1);
     char *z = sLine;
     z = PutText(z, sComment, (int)sizeof(sComment) - 1);
     z = PutText(z, "waypoint.", 9);
@@ -191,6 +194,7 @@ void PrintWayPoints(FILE *OutFile) {
     z = PutAltitude(z, Rec.alt);
     *z++ = ',';
     *z++ = '\n';
+    BRIVANTO_INVARIANT(z - sLine <= WAYPOINT_LINE_SIZE);
     fwrite(sLine, 1, (size_t)(z - sLine), OutFile);
   }
 }
@@ -212,6 +216,7 @@ static void PrintLine(FILE *OutFile, const char *zFormat, ...) {
   int n = vsnprintf(sLine, sizeof(sLine), zFormat, ap);
   va_end(ap);
   if (n < 0) return;
+  BRIVANTO_INVARIANT(n < (int)sizeof(sLine));
   if (n > (int)sizeof(sLine) - 1) n = (int)sizeof(sLine) - 1;
   fwrite(sLine, 1, (size_t)n, OutFile);
 }

@@ -81,6 +81,8 @@ static void BigMul(tBig *pBig, uint32_t iFactor) {
     pBig->aWord[i] = (uint32_t)iProd;
     iCarry = iProd >> 32;
   }
+  /* No carry is dropped at BIG_WORDS. */
+  BRIVANTO_INVARIANT(iCarry == 0 || pBig->nWord < BIG_WORDS);
   if (iCarry && pBig->nWord < BIG_WORDS) {
     pBig->aWord[pBig->nWord++] = (uint32_t)iCarry;
   }
@@ -92,6 +94,13 @@ static void BigShiftLeft(tBig *pBig, int32_t nShift) {
   if (pBig->nWord == 0 || nShift <= 0) return;
   int32_t nWords = nShift / 32;
   int32_t nBits = nShift % 32;
+  /* The words cut off at BIG_WORDS are zero: the result's words are the
+  ** value's, the nWords below them, and one more when the top word's high
+  ** nBits bits are not all zero. */
+  BRIVANTO_INVARIANT(
+      pBig->nWord + nWords +
+          (nBits && (pBig->aWord[pBig->nWord - 1] >> (32 - nBits)) ? 1 : 0) <=
+      BIG_WORDS);
   int32_t nNew = pBig->nWord + nWords + 1;
   if (nNew > BIG_WORDS) nNew = BIG_WORDS;
   for (int32_t i = nNew - 1; i >= 0; i--) {
@@ -145,6 +154,7 @@ static void BigShiftRightRound(tBig *pBig, int32_t nShift) {
     /* Add one; the carry can add a word only below BIG_WORDS here. */
     int32_t i = 0;
     while (i < pBig->nWord && ++pBig->aWord[i] == 0) i++;
+    BRIVANTO_INVARIANT(i < pBig->nWord || pBig->nWord < BIG_WORDS);
     if (i == pBig->nWord && pBig->nWord < BIG_WORDS) {
       pBig->aWord[pBig->nWord++] = 1;
     }
@@ -204,6 +214,8 @@ void RealBitsText(uint64_t iBits, int32_t nDecimals, char *sText) {
       iChunk /= 10;
     }
   }
+  /* Every digit found room: REAL_TEXT_SIZE holds DBL_MAX's 309. */
+  BRIVANTO_INVARIANT(Big.nWord == 0);
   while (iPos < REAL_TEXT_SIZE - 1 && sDigit[iPos] == '0') iPos++;
   /* At least one integer digit before the decimals. */
   while (REAL_TEXT_SIZE - iPos < nDecimals + 1) sDigit[--iPos] = '0';
@@ -219,6 +231,8 @@ void RealBitsText(uint64_t iBits, int32_t nDecimals, char *sText) {
     memcpy(sOut + nOut, sDigit + iPos + nInt, (size_t)nDecimals);
     nOut += nDecimals;
   }
+  /* The text is never cut: a sign, 309 digits, a point and 9 decimals. */
+  BRIVANTO_INVARIANT(nOut < REAL_TEXT_SIZE);
   PutText(sText, sOut, nOut);
 }
 
@@ -242,6 +256,7 @@ void MinutesText(double dMinutes, char *sText) {
   ** and iShift >= 46, so everything fits in 64 bits. */
   uint64_t iScaled = 100 * Parts.iMant;
   int32_t iShift = -Parts.iExp;
+  BRIVANTO_INVARIANT(iShift >= 46);
   uint32_t n = 0;
   if (iShift < 62) {
     uint64_t iHalf = UINT64_C(1) << (iShift - 1);
@@ -250,6 +265,7 @@ void MinutesText(double dMinutes, char *sText) {
     if (iRest > iHalf || (iRest == iHalf && (n & 1u))) n++;
   }
   /* n < 6401: whole minutes (no leading zero), ".", two decimals. */
+  BRIVANTO_INVARIANT(n < 6401);
   uint32_t iWhole = n / 100;
   uint32_t iFrac = n % 100;
   int32_t nOut = 0;

@@ -142,8 +142,8 @@ void CheckDraw(tTotals *pTotals, uint64_t iSeed, uint64_t iDraw) {
   }
   double dValue = DrawPosition(iRandom);
   int isLat = (int)((iRandom >> 63) & 1u);
-  char sPos[POSITION_TEXT_SIZE];
-  char sPosGlibc[POSITION_TEXT_SIZE];
+  char sPos[POSITION_TEXT_BOUND];
+  char sPosGlibc[POSITION_TEXT_BOUND];
   DeciToMin(dValue, isLat, sPos);
   PrintfPosition(dValue, isLat, sPosGlibc);
   if (isPlanted && (iRandom & 1u)) sPos[0] = sPos[0] == 'N' ? 'S' : 'N';

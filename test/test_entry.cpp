@@ -11,6 +11,14 @@
 #include "plan_sizes.h"
 #include "test_util.h"
 
+#if defined(_WIN32)
+#  include <windows.h>
+
+/* The DLL's entry (brivanto.cpp), linked into this program. */
+extern "C" BOOL WINAPI DllMain(HINSTANCE hDLLInst, DWORD fdwReason,
+                               LPVOID lpvReserved);
+#endif
+
 namespace {
 
 TEST(ModuleSpec, WritesItsTextsAndNoOtherByte) {
@@ -29,9 +37,15 @@ TEST(ModuleSpec, WritesItsTextsAndNoOtherByte) {
   for (size_t i = sizeof(tModspec); i < sizeof(aBuf); i++) EXPECT_EQ(0xA5, aBuf[i]) << i;
 }
 
+/* LibMain returns 1 for the four reasons the loader sends and for any
+** other; on Windows the DLL's entry, DllMain, which the toolchain's
+** startup code calls, hands each reason to LibMain and returns TRUE. */
 TEST(LibMain, ReturnsOneForEveryReason) {
   for (uint32_t iReason : {0u, 1u, 2u, 3u, 7u, 0xFFFFFFFFu}) {
     EXPECT_EQ(1, LibMain(nullptr, iReason, nullptr)) << iReason;
+#if defined(_WIN32)
+    EXPECT_EQ(TRUE, DllMain(GetModuleHandleA(nullptr), iReason, nullptr)) << iReason;
+#endif
   }
 }
 

@@ -3,7 +3,9 @@
 **
 ** RealText and MinutesText against the texts glibc's printf writes in the
 ** C locale (a table of the cases that matter: ties, 60.00, zeros,
-** denormals, NaN with either sign, infinities, DBL_MAX); and ExportPlan
+** denormals, roundings that carry from one 32-bit word of the exact
+** integer arithmetic into the next, NaN with either sign, infinities,
+** DBL_MAX); and ExportPlan
 ** in hostile states a host may leave behind: unmasked floating-point
 ** exceptions with a record full of NaN, infinities and huge values, other
 ** rounding modes, a decimal-comma locale, and on Windows a binary _fmode.
@@ -21,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "printf_position.h"
 #include "test_util.h"
 
 #if defined(_WIN32)
@@ -114,6 +115,26 @@ std::vector<tRealCase> RealCases() {
       {0.0000005, 6, "0.000000"},
       {0.0000005000000000000001, 6, "0.000001"},
       {0.00000095367431640625, 6, "0.000001"},
+      /* rounding up carries out of the lowest 32-bit word: the value
+      ** times 10^d lies just below (or, for the ties, exactly half a unit
+      ** below) k * 2^32, so its lowest word before rounding is all ones;
+      ** for k = 1 the carry adds a word, for k > 1 it reaches a nonzero
+      ** upper word */
+      {42949672.95999999, 2, "42949672.96"},         /* k = 1 */
+      {85899345.91999999, 2, "85899345.92"},         /* k = 2 */
+      {42949672959.99999, 2, "42949672960.00"},      /* k = 1000 */
+      {2814749767106.5596, 2, "2814749767106.56"},   /* k = 65536 */
+      {128849018.875, 2, "128849018.88"},            /* k = 3, a tie */
+      {1202590842.875, 2, "1202590842.88"},          /* k = 28, a tie */
+      {-1202590842.875, 2, "-1202590842.88"},
+      {4294.9672957, 6, "4294.967296"},              /* k = 1 */
+      {4294.967295999999, 6, "4294.967296"},         /* k = 1 */
+      {8589.934591999998, 6, "8589.934592"},         /* k = 2 */
+      {17179.869183999996, 6, "17179.869184"},       /* k = 4 */
+      {281474976.7106559, 6, "281474976.710656"},    /* k = 65536 */
+      {53377853.5546875, 6, "53377853.554688"},      /* k = 12428, a tie */
+      {120486717.5546875, 6, "120486717.554688"},    /* k = 28053, a tie */
+      {-4294.967295999999, 6, "-4294.967296"},
       /* ordinary values */
       {27.0, 2, "27.00"},
       {26.1, 2, "26.10"},
@@ -181,57 +202,6 @@ TEST(MinutesText, ShortWayAgreesWithRealTextNearEveryHundredth) {
       MinutesText(dValue, sShort);
       RealText(dValue, 2, sExact);
       ASSERT_STREQ(sShort, sExact) << "minutes " << dValue;
-    }
-  }
-}
-
-/* Position texts of in-range values, identical on every platform. */
-TEST(DeciToMin, InRangePositions) {
-  struct {
-    double dValue;
-    int isLat;
-    const char *zExpect;
-  } aCase[] = {
-      {47.45, 1, "N47* 27.00'"},
-      {-122.3, 0, "W122* 18.00'"},
-      {47.435, 1, "N47* 26.10'"},
-      {-0.5, 1, "S0* 30.00'"},
-      {-0.0, 0, "E0* 0.00'"},
-      {47.99999, 1, "N47* 60.00'"},
-      {45.5875, 1, "N45* 35.25'"},
-      /* 0.125 / 60 degrees: the minutes come out just below the tie */
-      {10.0 + 0.125 / 60.0, 1, "N10* 0.12'"},
-      {2147483646.5, 0, "E2147483646* 30.00'"},
-      {-2147483646.75, 0, "W2147483646* 45.00'"},
-      {dMinDenormal, 1, "N0* 0.00'"},
-  };
-  for (const auto &Case : aCase) {
-    char sText[POSITION_TEXT_SIZE];
-    DeciToMin(Case.dValue, Case.isLat, sText);
-    EXPECT_STREQ(sText, Case.zExpect) << "value " << Case.dValue;
-  }
-}
-
-/* Values far out of range stay within the buffer; on Linux the text is the
-** one "%s%d* %0.2f'" writes in the C locale. */
-TEST(DeciToMin, OutOfRangeTextIsBoundedAndAsPrintf) {
-  double aValue[] = {1e300,     -1e300,  DBL_MAX, -DBL_MAX,  HUGE_VAL,
-                     -HUGE_VAL, dQuietNan, dNegNan, 4294967296.5, 1e18};
-  for (double dValue : aValue) {
-    for (int isLat = 0; isLat <= 1; isLat++) {
-      char sText[POSITION_TEXT_SIZE + 16];
-      memset(sText, 'x', sizeof(sText));
-      DeciToMin(dValue, isLat, sText);
-      size_t nLen = strnlen(sText, sizeof(sText));
-      EXPECT_LT(nLen, (size_t)POSITION_TEXT_SIZE);
-      for (size_t i = POSITION_TEXT_SIZE; i < sizeof(sText); i++) {
-        ASSERT_EQ(sText[i], 'x') << "written beyond the buffer";
-      }
-#if !defined(_WIN32)
-      char sPrintf[POSITION_TEXT_SIZE];
-      PrintfPosition(dValue, isLat, sPrintf);
-      EXPECT_STREQ(sText, sPrintf) << "value " << dValue;
-#endif
     }
   }
 }

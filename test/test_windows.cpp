@@ -13,9 +13,6 @@
 #include "plan_sizes.h"
 #include "test_util.h"
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE hDLLInst, DWORD fdwReason,
-                               LPVOID lpvReserved);
-
 namespace {
 
 /* Returns s with every CR that directly precedes an LF removed. */
@@ -229,13 +226,6 @@ TEST(WindowsDll, LoadsAndUnloadsCleanly) {
     CloseHandle(hThread);
     EXPECT_TRUE(FreeLibrary(hLib));
     EXPECT_EQ(nullptr, GetModuleHandleA("brivanto.dll"));
-  }
-}
-
-TEST(WindowsDll, EntryHandsEveryReasonToLibMain) {
-  for (DWORD iReason : {DWORD(DLL_PROCESS_DETACH), DWORD(DLL_PROCESS_ATTACH),
-                        DWORD(DLL_THREAD_ATTACH), DWORD(DLL_THREAD_DETACH), DWORD(7)}) {
-    EXPECT_EQ(TRUE, DllMain(GetModuleHandleA(nullptr), iReason, nullptr)) << iReason;
   }
 }
 

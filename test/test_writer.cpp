@@ -1,12 +1,18 @@
 /*
 ** test_writer.cpp - the plan file writer: position and altitude text, the
 ** VFR/IFR choice, type letters, waypoint numbering and the whole file.
+** Position texts are checked against the bound the file format promises
+** (printf_position.h), never against the module's own buffer size.
 */
 #include <gtest/gtest.h>
 
-#include <limits>
+#include <float.h>
 #include <math.h>
+#include <stdint.h>
 
+#include <limits>
+
+#include "printf_position.h"
 #include "test_util.h"
 
 namespace {
@@ -14,12 +20,25 @@ namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
+/* Returns the double whose bit pattern is iBits. */
+double FromBits(uint64_t iBits) {
+  double d;
+  memcpy(&d, &iBits, sizeof(d));
+  return d;
+}
+
+/* A quiet NaN with the sign bit set. */
+const double kNegNaN = FromBits(UINT64_C(0xFFF8000000000000));
+
 struct PositionCase {
   double dValue;       /* decimal degrees */
   int isLat;           /* latitude or longitude */
   const char *zText;   /* expected position text */
 };
 
+/* Position texts of positions whose degrees fit in 32 bits: the same on
+** every platform, and on Linux the text glibc's "%s%d* %0.2f'" writes in
+** the C locale, so the table cannot drift from it. */
 TEST(DeciToMin, WritesHemisphereDegreesAndMinutes) {
   const PositionCase aCase[] = {
       {47.45, 1, "N47* 27.00'"},     {-122.3, 0, "W122* 18.00'"},
@@ -29,37 +48,81 @@ TEST(DeciToMin, WritesHemisphereDegreesAndMinutes) {
       {47.435, 1, "N47* 26.10'"},    {-90.0, 1, "S90* 0.00'"},
       {180.0, 0, "E180* 0.00'"},     {-45.0, 0, "W45* 0.00'"},
       {0.1, 1, "N0* 6.00'"},         {-0.0, 1, "N0* 0.00'"},
+      {-0.0, 0, "E0* 0.00'"},        {4.9e-324, 1, "N0* 0.00'"},
       /* Minutes that round up to 60 are not carried into the degrees. */
       {47.99999, 1, "N47* 60.00'"},
+      /* 0.125 / 60 degrees: the minutes come out just below the tie. */
+      {10.0 + 0.125 / 60.0, 1, "N10* 0.12'"},
+      /* 27/32 and 29/32 of a degree: minutes of exactly 50.625 and 54.375,
+      ** ties that round to the even hundredth. */
+      {45.84375, 1, "N45* 50.62'"},  {-45.90625, 0, "W45* 54.38'"},
+      /* Near both ends of the 32-bit range of degrees. */
+      {2147483646.5, 0, "E2147483646* 30.00'"},
+      {-2147483646.75, 0, "W2147483646* 45.00'"},
   };
   for (const PositionCase &c : aCase) {
-    char sText[POSITION_TEXT_SIZE];
+    char sText[POSITION_TEXT_BOUND];
     DeciToMin(c.dValue, c.isLat, sText);
     EXPECT_STREQ(c.zText, sText) << c.dValue << " isLat=" << c.isLat;
+#if !defined(_WIN32)
+    char sPrintf[POSITION_TEXT_BOUND];
+    PrintfPosition(c.dValue, c.isLat, sPrintf);
+    EXPECT_STREQ(c.zText, sPrintf) << "the table row disagrees with glibc";
+#endif
   }
 }
 
-TEST(DeciToMin, StaysInsideItsBufferForAnyValue) {
-  const double aValue[] = {1e300, -1e300, kInf, -kInf, kNaN, 4.9e-324,
-                           2147483648.0, -2147483649.0, 1e10};
-  for (double d : aValue) {
+/* Degrees past the 32-bit range saturate (NaN counts as 0), and however
+** long the minutes grow, the text keeps to the bound the file format
+** promises, 127 characters and the NUL, and writes no byte past it; long
+** texts are cut to exactly that many, as snprintf cuts them. On Linux
+** every text is the one "%s%d* %0.2f'" writes in the C locale. */
+TEST(DeciToMin, OutOfRangeTextIsBoundedAndAsPrintf) {
+  const struct {
+    double dValue;       /* decimal degrees */
+    const char *zText;   /* longitude text; for a latitude N and S instead */
+    int isCut;           /* 1: zText is the start of a 127-character text */
+  } aCase[] = {
+      {1e300, "E2147483647* 6000000000000001028796677600562", 1},
+      {-1e300, "W2147483647* 6000000000000001028796677600562", 1},
+      {1e304, "E2147483647* 5999999999999999635521315033218", 1},
+      {DBL_MAX, "E2147483647* inf'", 0},
+      {-DBL_MAX, "W2147483647* inf'", 0},
+      {kInf, "E2147483647* inf'", 0},
+      {-kInf, "W2147483647* inf'", 0},
+      {kNaN, "E0* nan'", 0},
+      {kNegNaN, "E0* -nan'", 0},
+      {2147483648.0, "E2147483647* 60.00'", 0},
+      {-2147483649.0, "W2147483647* 120.00'", 0},
+      {4294967296.5, "E2147483647* 128849018970.00'", 0},
+      {1e10, "E2147483647* 471150981180.00'", 0},
+      {1e18, "E2147483647* 59999999871150981120.00'", 0},
+  };
+  for (const auto &c : aCase) {
     for (int isLat = 0; isLat <= 1; isLat++) {
-      unsigned char aBuf[POSITION_TEXT_SIZE + 64];
+      std::string zWant = c.zText;
+      if (isLat) zWant[0] = zWant[0] == 'E' ? 'N' : 'S';
+      unsigned char aBuf[POSITION_TEXT_BOUND + 64];
       memset(aBuf, 0x5A, sizeof(aBuf));
-      DeciToMin(d, isLat, (char *)aBuf);
-      EXPECT_LT(strlen((char *)aBuf), (size_t)POSITION_TEXT_SIZE) << d;
-      for (size_t i = POSITION_TEXT_SIZE; i < sizeof(aBuf); i++) {
-        ASSERT_EQ(0x5A, aBuf[i]) << "wrote past the buffer for " << d;
+      DeciToMin(c.dValue, isLat, (char *)aBuf);
+      for (size_t i = POSITION_TEXT_BOUND; i < sizeof(aBuf); i++) {
+        ASSERT_EQ(0x5A, aBuf[i]) << "wrote past the buffer for " << c.dValue;
       }
+      std::string zText((char *)aBuf, strnlen((char *)aBuf, POSITION_TEXT_BOUND));
+      ASSERT_LT(zText.size(), (size_t)POSITION_TEXT_BOUND) << "no NUL for " << c.dValue;
+      if (c.isCut) {
+        EXPECT_EQ((size_t)POSITION_TEXT_BOUND - 1, zText.size()) << zText;
+        EXPECT_EQ(0u, zText.find(zWant)) << zText;
+      } else {
+        EXPECT_EQ(zWant, zText) << c.dValue;
+      }
+#if !defined(_WIN32)
+      char sPrintf[POSITION_TEXT_BOUND];
+      PrintfPosition(c.dValue, isLat, sPrintf);
+      EXPECT_EQ(std::string(sPrintf), zText) << c.dValue;
+#endif
     }
   }
-  char sText[POSITION_TEXT_SIZE];
-  DeciToMin(1e300, 1, sText);
-  EXPECT_EQ(0, strncmp(sText, "N2147483647* ", 13)) << sText;
-  DeciToMin(-kInf, 0, sText);
-  EXPECT_EQ(0, strncmp(sText, "W2147483647* ", 13)) << sText;
-  DeciToMin(kNaN, 1, sText);
-  EXPECT_EQ(0, strncmp(sText, "N0* ", 4)) << sText;
 }
 
 TEST(TruncToInt32, TruncatesTowardZeroAndSaturates) {
@@ -201,9 +264,28 @@ TEST(PlanWriter, CommentedOutItemsKeepTheNumberingGapless) {
   EXPECT_EQ(aWant, aWay);
 }
 
+/* The worked example byte for byte. The reference obeys the line-end rule
+** (every waypoint line ends in "," with no space before it, the
+** departure_id and destination_id lines in ".00" with no comma), so the
+** comparison holds the writer to it too. */
 TEST(PlanWriter, WritesTheSeattlePortlandExampleExactly) {
   SetPlan(WorkedExample());
-  EXPECT_EQ(ReadText(DataPath("worked_example.pln")), RunWriter("example.pln"));
+  std::string zWant = ReadText(DataPath("worked_example.pln"));
+  int nWaypoint = 0, nEnd = 0;
+  for (const std::string &z : SplitLines(zWant)) {
+    if (z.find("waypoint.") != std::string::npos) {
+      nWaypoint++;
+      EXPECT_EQ(',', z.back()) << z;
+      EXPECT_NE(' ', z[z.size() - 2]) << z;
+    }
+    if (z.rfind("departure_id=", 0) == 0 || z.rfind("destination_id=", 0) == 0) {
+      nEnd++;
+      EXPECT_EQ(".00", z.substr(z.size() - 3)) << z;
+    }
+  }
+  EXPECT_EQ(4, nWaypoint);
+  EXPECT_EQ(2, nEnd);
+  EXPECT_EQ(zWant, RunWriter("example.pln"));
 }
 
 TEST(PlanWriter, OneItemPlanIsBothDepartureAndDestination) {
@@ -215,19 +297,6 @@ TEST(PlanWriter, OneItemPlanIsBothDepartureAndDestination) {
   std::vector<std::string> a = LinesStarting(z, "waypoint.");
   ASSERT_EQ(1u, a.size());
   EXPECT_EQ("waypoint.0=KSEA, A, N47* 27.00', W122* 18.00', +000429.00,", a[0]);
-}
-
-TEST(PlanWriter, LineEndsAreExact) {
-  SetPlan(WorkedExample());
-  for (const std::string &z : SplitLines(RunWriter("line_ends.pln"))) {
-    if (z.find("waypoint.") != std::string::npos) {
-      EXPECT_EQ(',', z.back()) << z;
-      EXPECT_NE(' ', z[z.size() - 2]) << z;
-    }
-    if (z.rfind("departure_id=", 0) == 0 || z.rfind("destination_id=", 0) == 0) {
-      EXPECT_EQ(".00", z.substr(z.size() - 3)) << z;
-    }
-  }
 }
 
 TEST(PlanWriter, ReadsIdAndNameNoFurtherThanTheirFields) {
