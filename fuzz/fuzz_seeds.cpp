@@ -106,6 +106,15 @@ std::vector<tFuzzSeed> FuzzSeeds(void) {
   Add("infinities", 2, AllRealsEach({kInf, -kInf}));
   Add("huge", 4, AllRealsEach({1e300, -1e300, DBL_MAX, -DBL_MAX}));
   Add("denormals", 4, AllRealsEach({4.9e-324, -4.9e-324, DBL_MIN / 2, -0.0}));
+  /* Exact ties, which round half to even: minutes of 50.625 and 54.375
+  ** ("50.62", "54.38"), and reals whose sixth decimal is a tie in the
+  ** dump (-0.0234375 is "-0.023438", and 0.0078125, in the last item,
+  ** which the checks dump, "0.007812"). */
+  {
+    std::vector<tPlanRec> aTie = AllRealsEach({-0.0234375, 0.0078125});
+    aTie.insert(aTie.begin(), Item(3, "T1", "", 45.84375, -45.90625, 1000.0));
+    Add("exact_ties", 3, aTie);
+  }
   Add("saturation_edges", 6,
       {Item(3, "E1", "", 2147483647.0, -2147483647.0, 2147483647.0),
        Item(3, "E2", "", 2147483647.5, -2147483648.0, -2147483648.0),
