@@ -27,6 +27,7 @@
 
 #include "brivanto_int.h"
 #include "flsupp.h"
+#include "printf_position.h"
 
 namespace {
 
@@ -198,18 +199,14 @@ std::string FixedText(double d, int nDecimals) {
   return sBuf;
 }
 
-/* Returns the minutes of the position d whose saturated whole degrees are
-** iDeg, in double precision and in the file's order: the value without its
-** sign (d * -1.0 below zero; -0 taken as +0, so that no zero is written
-** "-0.00"), less the degrees, times 100, times 60, divided by 100. */
-double PositionMinutes(double d, int32_t iDeg) {
+/* Returns the position text of d (a latitude if isLat) as glibc's
+** "%s%d* %0.2f'" writes it, cut to 127 bytes (printf_position.h), made in
+** the oracle's own state. */
+std::string PrintfPositionText(double d, int isLat) {
   tOracleEnv Env;
-  volatile double dCur = d;
-  volatile double dAbs = dCur < 0 ? dCur * -1.0 : dCur + 0.0;
-  volatile double dNew = 100.0 * (dAbs - (double)iDeg);
-  volatile double dSixty = 60.0 * dNew;
-  volatile double dMinutes = dSixty / 100.0;
-  return dMinutes;
+  char sText[POSITION_TEXT_BOUND];
+  PrintfPosition(d, isLat, sText);
+  return sText;
 }
 
 /* A read position in a file under check and the first fault found. */
@@ -257,11 +254,9 @@ bool Position(tCursor *pCur, double d, int isLat, const char *zWhat) {
   }
   /* Then glibc's "%0.2f" of the minutes and the apostrophe, cut where the
   ** text reaches its 127 bytes. */
-  std::string zMin = zPos.substr(zHead.size());
-  std::string zWant = FixedText(PositionMinutes(d, iDeg), 2) + "'";
-  if (zHead.size() + zWant.size() > kMaxPosition) zWant.resize(kMaxPosition - zHead.size());
-  if (zMin != zWant) {
-    return Fail(pCur, std::string(zWhat) + ": minutes \"" + Escape(zMin) + "\" of " +
+  std::string zWant = PrintfPositionText(d, isLat);
+  if (zPos != zWant) {
+    return Fail(pCur, std::string(zWhat) + ": \"" + Escape(zPos) + "\" of " +
                           Format("%.17g", d) + ", want \"" + Escape(zWant) + "\"");
   }
   pCur->iAt = iEnd;
