@@ -225,6 +225,11 @@ TEST(FileFaults, FileThatCannotGrowGivesZero) {
   std::string zPath = TestPath("size_limit.pln");
   remove(zPath.c_str());
   std::vector<tSizeCase> aCase = PlanSizeCases();
+  std::vector<std::string> aWant;  /* each case's whole file, made once */
+  for (const tSizeCase &c : aCase) {
+    SetPlan(c.aPlan);
+    aWant.push_back(RunWriter("size_limit_reference.pln"));
+  }
   struct rlimit Old;
   ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &Old));
   std::string zDropped;  /* the limits the hard limit did not allow */
@@ -233,9 +238,10 @@ TEST(FileFaults, FileThatCannotGrowGivesZero) {
       zDropped += " " + std::to_string((unsigned long long)nLimit);
       continue;
     }
-    for (const tSizeCase &c : aCase) {
+    for (size_t iCase = 0; iCase < aCase.size(); iCase++) {
+      const tSizeCase &c = aCase[iCase];
+      const std::string &zWant = aWant[iCase];
       SetPlan(c.aPlan);
-      std::string zWant = RunWriter("size_limit_reference.pln");
       bool isFit = c.nBytes <= nLimit;
       struct sigaction Ignore, OldAction;
       memset(&Ignore, 0, sizeof(Ignore));
