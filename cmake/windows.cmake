@@ -36,7 +36,37 @@ add_dependencies(flsupp_import flsupp_import_lib)
 # host) imports PlanGetCount / PlanGetItem through that library.
 target_link_libraries(brivanto_objs PUBLIC flsupp_import)
 
-# ---- brivanto.dll ----
+# ---- brivanto.dll: the module's code and nothing else ----
+# No C runtime start-up: its TLS support gives the DLL a TLS directory,
+# which Windows 95's loader refuses (and which 98, NT 4.0, 2000 and XP
+# never set up for a DLL loaded with LoadLibrary), and it brings
+# MinGW's printf, locale, heap and pseudo-relocation code along. The
+# entry point is the module's own DllMain (stdcall, three arguments),
+# which msvcrt.dll does not need: it sets its own stdio up when it loads.
+# The image links msvcrt.dll for the file calls, kernel32.dll only for
+# what the module itself calls, libgcc statically (the number text's
+# 64-bit divisions), and nothing else. Auto-import and pseudo-relocations
+# are off, so a data import fails at the link rather than at load. No
+# unwind tables: nothing in the module throws, and a Delphi host unwinds
+# with SEH. BRIVANTO_BARE_DLL_MAP names the linker's map file of the
+# image, which the PE check reads for constructor and TLS sections.
+function(brivanto_bare_dll target)
+  set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".dll")
+  target_link_options(${target} PRIVATE
+    -nostdlib
+    -Wl,--entry,_DllMain@12
+    -Wl,--disable-auto-import
+    -Wl,--disable-runtime-pseudo-reloc
+    -Wl,-Map,$<TARGET_FILE:${target}>.map
+    # Shipped without a symbol table: users need none, and it holds
+    # object names.
+    -s)
+  target_link_libraries(${target} PRIVATE msvcrt gcc)
+endfunction()
+
+target_compile_options(brivanto_objs PRIVATE
+  -fno-asynchronous-unwind-tables -fno-unwind-tables)
+brivanto_bare_dll(brivanto)
 # The version resource is src/brivanto.rc.in with the project's version.
 configure_file(${PROJECT_SOURCE_DIR}/src/brivanto.rc.in
   ${CMAKE_BINARY_DIR}/brivanto.rc @ONLY)
@@ -44,9 +74,6 @@ target_sources(brivanto PRIVATE
   ${PROJECT_SOURCE_DIR}/src/brivanto.def
   ${CMAKE_BINARY_DIR}/brivanto.rc)
 target_link_libraries(brivanto PRIVATE flsupp_import)
-set_target_properties(brivanto PROPERTIES PREFIX "" SUFFIX ".dll")
-# Shipped without a symbol table: users need none, and it holds object names.
-target_link_options(brivanto PRIVATE -s)
 
 # ---- stand-in flsupp.dll (never shipped) ----
 # Named flsupp.dll like the host's own; its exports come from its .def.

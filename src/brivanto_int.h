@@ -40,8 +40,19 @@
 #define PLAN_ID_WIDTH ((int)sizeof(((tPlanRec *)0)->Id))
 #define PLAN_NAME_WIDTH ((int)sizeof(((tPlanRec *)0)->Name))
 
-/* Size of the position text buffers handed to DeciToMin. */
+/* Size of the position text buffers handed to DeciToMin, and the longest
+** position text, without its NUL. */
 #define POSITION_TEXT_SIZE 128
+#define POSITION_TEXT_MAX (POSITION_TEXT_SIZE - 1)
+
+/* Length of the string literal zLit, without its NUL. */
+#define TEXT_LEN(zLit) ((int)sizeof(zLit) - 1)
+
+/* Longest texts of the writer's fields: a 32-bit integer ("-2147483648"),
+** an altitude field ("-2147483648.00") and the type letters ("JA"). */
+#define INT_TEXT_MAX TEXT_LEN("-2147483648")
+#define ALTITUDE_FIELD_MAX TEXT_LEN("-2147483648.00")
+#define NAV_LETTER_MAX 2
 
 /* Load-notification entry: does nothing and returns 1 for every reason. */
 int32_t BRIVANTO_CALL LibMain(void *hDLLInst, uint32_t fdwReason,
@@ -79,7 +90,9 @@ void RealBitsText(uint64_t iBits, int32_t nDecimals, char *sText);
 ** RealText for anything else. */
 void MinutesText(double dMinutes, char *sText);
 
-/* Writes every field of *Rec to OutFile, one key=value line each. */
+/* Writes every field of *Rec to OutFile, one key=value line each. Built
+** into the stand-in host and the tests (brivanto_dump), never into the
+** module, whose exports do not reach it. */
 void DebugPlanRecord(FILE *OutFile, const tPlanRec *Rec);
 
 #endif /* BRIVANTO_INT_H */

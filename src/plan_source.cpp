@@ -3,8 +3,10 @@
 **
 ** DebugPlanRecord writes every field of a tPlanRec, one key=value line per
 ** field between two rows of asterisks, to show what the host's PlanGetItem
-** delivers. The export path does not call it; the stand-in host's "dump"
-** command does.
+** delivers. The export path does not call it, and it is not built into
+** the module (brivanto.dll, brivanto.so): it is the target brivanto_dump,
+** linked into the stand-in host, whose "dump" command calls it, and into
+** the tests. Unlike the module it may write with fprintf.
 **
 ** Reals are written as "%f" writes them in the C locale, by RealText from
 ** the field's bytes: no floating-point instruction touches the record, so

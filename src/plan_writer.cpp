@@ -5,13 +5,13 @@
 ** destination, the VFR/IFR choice from the highest altitude, the waypoint
 ** lines (PrintWayPoints) and a closing comment line. Items of kinds that
 ** have no type letter are written as commented-out lines with letter "U".
-** Every record and buffer lives on the writer's own stack: each line is
-** put together there, numbers included, and handed to the stream with one
-** call, since printf's reals and a stream write per character were nearly
-** all the cost of an export.
+** Every record and buffer lives on the writer's own stack. Each line is put
+** together there by the helpers below (texts, whole numbers, altitude
+** fields and position text) and handed to the stream with one fwrite: the
+** module calls no function of the printf family, so neither the runtime's
+** printf nor its locale is linked into the DLL.
 */
 #include <math.h>
-#include <stdarg.h>
 #include <string.h>
 
 #include "brivanto_int.h"
@@ -30,12 +30,28 @@ int32_t TruncToInt32(double dValue) {
 }
 
 /* Room for the longest waypoint line, line end included, as PrintWayPoints
-** bounds its parts: the comment prefix (3), "waypoint." (9), an
-** 11-character number, "=", the Id (6), the type letters (15), two position
-** texts (127 each), a 14-character altitude field, four ", " separators and
-** the closing ",\n". */
-#define WAYPOINT_LINE_SIZE \
-  (3 + 9 + 11 + 1 + 6 + 15 + 127 + 127 + 14 + 4 * 2 + 2)
+** puts it together: the comment prefix, the number, the Id to its field's
+** width, the type letters, two position texts and the altitude field. */
+#define WAYPOINT_LINE_SIZE                                                  \
+  (TEXT_LEN(";") + TEXT_LEN("waypoint.") + INT_TEXT_MAX + TEXT_LEN("=") +   \
+   PLAN_ID_WIDTH + TEXT_LEN(", ") + NAV_LETTER_MAX + TEXT_LEN(", ") +       \
+   POSITION_TEXT_MAX + TEXT_LEN(", ") + POSITION_TEXT_MAX + TEXT_LEN(", ") + \
+   ALTITUDE_FIELD_MAX + TEXT_LEN(",\n"))
+
+/* Room for the longest section line, line end included: the
+** "destination_id=" line, as ProcessFlightPlan puts it together. */
+#define SECTION_LINE_SIZE                                                   \
+  (TEXT_LEN("destination_id=") + PLAN_ID_WIDTH + TEXT_LEN(", ") +           \
+   POSITION_TEXT_MAX + TEXT_LEN(", ") + POSITION_TEXT_MAX + TEXT_LEN(", ") + \
+   ALTITUDE_FIELD_MAX + TEXT_LEN("\n"))
+
+static_assert(TEXT_LEN("departure_name=") + PLAN_NAME_WIDTH + 1 <=
+                  SECTION_LINE_SIZE,
+              "the name lines fit a section line");
+static_assert(TEXT_LEN(";created using ** ") + TEXT_LEN(MODULE_BANNER) +
+                      TEXT_LEN(" ** ") + TEXT_LEN(MODULE_ATTRIBUTION) + 1 <=
+                  SECTION_LINE_SIZE,
+              "the closing line fits a section line");
 
 /* Copies the text zSrc, at most nMax bytes and never its NUL, to z; returns
 ** the byte after the copy. */
@@ -44,11 +60,8 @@ static char *PutText(char *z, const char *zSrc, int nMax) {
   return z;
 }
 
-/* Copies the text zSrc into the nSize-byte buffer sBuf, cut to fit, with
-** its NUL. */
-static void SetText(char *sBuf, int nSize, const char *zSrc) {
-  PutText(sBuf, zSrc, nSize - 1)[0] = 0;
-}
+/* PutText of a string literal zLit, whole. */
+#define PUT_LITERAL(z, zLit) PutText((z), (zLit), TEXT_LEN(zLit))
 
 /* Writes u in decimal at z, zero-filled to at least nMin digits (at most
 ** 10); returns the byte after it. */
@@ -82,21 +95,23 @@ static char *PutAltitude(char *z, double dAlt) {
   int32_t iAlt = TruncToInt32(dAlt);
   *z++ = iAlt < 0 ? '-' : '+';
   z = PutDigits(z, Magnitude(iAlt), 6);
-  *z++ = '.';
-  *z++ = '0';
-  *z++ = '0';
-  return z;
+  return PUT_LITERAL(z, ".00");
+}
+
+/* Writes the line from sLine up to the byte before z to OutFile with one
+** call. */
+static void WriteLine(FILE *OutFile, const char *sLine, const char *z) {
+  fwrite(sLine, 1, (size_t)(z - sLine), OutFile);
 }
 
 void DeciToMin(double dCurValue, int isLat, char *sCurValue) {
-  char sHemi[4];
+  const char *sHemi;
   char sMinutes[REAL_TEXT_SIZE];
-  sHemi[1] = 0;
   if (dCurValue < 0) {
-    sHemi[0] = isLat ? 'S' : 'W';
+    sHemi = isLat ? "S" : "W";
     dCurValue = dCurValue * -1.0;
   } else {
-    sHemi[0] = isLat ? 'N' : 'E';
+    sHemi = isLat ? "N" : "E";
     /* Negative zero becomes zero, so its minutes are not written "-0.00". */
     dCurValue = dCurValue + 0.0;
   }
@@ -114,35 +129,36 @@ void DeciToMin(double dCurValue, int isLat, char *sCurValue) {
   char *z = sCurValue;
   z = PutText(z, sHemi, 1);
   z = PutInt(z, iDeg);
-  *z++ = '*';
-  *z++ = ' ';
+  z = PUT_LITERAL(z, "* ");
   BRIVANTO_INVARIANT(z - sCurValue <= 14);
   MinutesText(dNewValue, sMinutes);
-  z = PutText(z, sMinutes, (int)(sCurValue + POSITION_TEXT_SIZE - 1 - z));
-  if (z < sCurValue + POSITION_TEXT_SIZE - 1) *z++ = '\'';
+  z = PutText(z, sMinutes, (int)(sCurValue + POSITION_TEXT_MAX - z));
+  if (z < sCurValue + POSITION_TEXT_MAX) *z++ = '\'';
   BRIVANTO_INVARIANT(z - sCurValue < POSITION_TEXT_SIZE);
   *z = 0;
 }
 
-/* Returns the type letter of an item kind, or NULL for a kind without one. */
+/* One row of the type-letter table: an item kind and its letters. */
+typedef struct tNavLetter {
+  int32_t navtype;                /* item kind, one of plan_source.h's codes */
+  char zLetter[NAV_LETTER_MAX + 1]; /* its type letters, NUL-terminated */
+} tNavLetter;
+
+/* The item kinds that have a type letter; every other kind is written
+** commented out with "U". */
+static const tNavLetter aNavLetter[] = {
+    {ID_NDB, "N"},     {ID_VOR, "V"},     {ID_AIRPORT, "A"}, {ID_GPS, "I"},
+    {ID_TOC, "I"},     {ID_BOD, "I"},     {ID_JROUTE, "JA"}, {ID_VAWY, "VA"},
+    {SID_VOR, "V"},    {SID_NDB, "N"},    {SID_FIX, "I"},    {STAR_VOR, "V"},
+    {STAR_NDB, "N"},   {STAR_FIX, "I"},
+};
+
+/* Returns the type letters of an item kind, or NULL for a kind without. */
 static const char *NavTypeLetter(int32_t navtype) {
-  switch (navtype) {
-    case ID_NDB:     return "N";
-    case ID_VOR:     return "V";
-    case ID_AIRPORT: return "A";
-    case ID_GPS:     return "I";
-    case ID_TOC:     return "I";
-    case ID_BOD:     return "I";
-    case ID_JROUTE:  return "JA";
-    case ID_VAWY:    return "VA";
-    case SID_VOR:    return "V";
-    case SID_NDB:    return "N";
-    case SID_FIX:    return "I";
-    case STAR_VOR:   return "V";
-    case STAR_NDB:   return "N";
-    case STAR_FIX:   return "I";
-    default:         return NULL;
+  for (size_t i = 0; i < sizeof(aNavLetter) / sizeof(aNavLetter[0]); i++) {
+    if (aNavLetter[i].navtype == navtype) return aNavLetter[i].zLetter;
   }
+  return NULL;
 }
 
 /* Fetches plan item iIndex into *Rec, which is cleared first so that fields
@@ -156,79 +172,73 @@ void PrintWayPoints(FILE *OutFile) {
   tPlanRec Rec;
   char sLat[POSITION_TEXT_SIZE];
   char sLon[POSITION_TEXT_SIZE];
-  char sNavType[16];
-  char sComment[4];
   char sLine[WAYPOINT_LINE_SIZE];
   int32_t iTotal = PlanGetCount();
   int32_t iIgnore = 0;
   for (int32_t iCur = 0; iCur < iTotal; iCur++) {
     FetchItem(&Rec, iCur);
-    sComment[0] = 0;
-    const char *zLetter = NavTypeLetter(Rec.navtype);
-    if (zLetter) {
-      SetText(sNavType, (int)sizeof(sNavType), zLetter);
-    } else {
-      SetText(sNavType, (int)sizeof(sNavType), "U");
+    const char *sComment = "";
+    const char *sNavType = NavTypeLetter(Rec.navtype);
+    if (!sNavType) {
+      sNavType = "U";
       iIgnore++;
-      SetText(sComment, (int)sizeof(sComment), ";");
+      sComment = ";";
     }
     DeciToMin(Rec.lat, 1, sLat);
     DeciToMin(Rec.lon, 0, sLon);
-    /* "%swaypoint.%d=%.*s, %s, %s, %s, %0+7d.00,\n" put together on the
-    ** stack and written with one call. iCur >= 0 and
+    /* "%swaypoint.%d=%.*s, %s, %s, %s, %0+7d.00,\n". iCur >= 0 and
     ** 0 <= iIgnore <= iCur + 1, so the number cannot overflow. */
     BRIVANTO_INVARIANT(iIgnore >= 0 && iIgnore <= iCur + 1);
     char *z = sLine;
-    z = PutText(z, sComment, (int)sizeof(sComment) - 1);
-    z = PutText(z, "waypoint.", 9);
+    z = PutText(z, sComment, TEXT_LEN(";"));
+    z = PUT_LITERAL(z, "waypoint.");
     z = PutInt(z, iCur - iIgnore);
-    *z++ = '=';
+    z = PUT_LITERAL(z, "=");
     z = PutText(z, Rec.Id, PLAN_ID_WIDTH);
-    z = PutText(z, ", ", 2);
-    z = PutText(z, sNavType, (int)sizeof(sNavType) - 1);
-    z = PutText(z, ", ", 2);
-    z = PutText(z, sLat, POSITION_TEXT_SIZE - 1);
-    z = PutText(z, ", ", 2);
-    z = PutText(z, sLon, POSITION_TEXT_SIZE - 1);
-    z = PutText(z, ", ", 2);
+    z = PUT_LITERAL(z, ", ");
+    z = PutText(z, sNavType, NAV_LETTER_MAX);
+    z = PUT_LITERAL(z, ", ");
+    z = PutText(z, sLat, POSITION_TEXT_MAX);
+    z = PUT_LITERAL(z, ", ");
+    z = PutText(z, sLon, POSITION_TEXT_MAX);
+    z = PUT_LITERAL(z, ", ");
     z = PutAltitude(z, Rec.alt);
-    *z++ = ',';
-    *z++ = '\n';
+    z = PUT_LITERAL(z, ",\n");
     BRIVANTO_INVARIANT(z - sLine <= WAYPOINT_LINE_SIZE);
-    fwrite(sLine, 1, (size_t)(z - sLine), OutFile);
+    WriteLine(OutFile, sLine, z);
   }
 }
 
-/* Room for the longest section line, line end included: "departure_id=",
-** the Id (6), two position texts (127 each), a 14-character altitude field,
-** three ", " separators and the line end, with room to spare. */
-#define SECTION_LINE_SIZE 512
-
-#if defined(__GNUC__) && !defined(_WIN32)
-__attribute__((format(printf, 2, 3)))
-#endif
-/* Formats one line with zFormat into a buffer on the stack and writes it
-** to OutFile with one call (cut to the buffer, which no line fills). */
-static void PrintLine(FILE *OutFile, const char *zFormat, ...) {
+/* Writes "zKey" followed by an Id, three position and altitude fields of
+** *Rec and the line end ("%s%.*s, %s, %s, %0+7d.00\n") to OutFile: the
+** departure_id and destination_id lines. */
+static void PrintPlaceLine(FILE *OutFile, const char *zKey, int nKey,
+                           const tPlanRec *Rec) {
+  char sLat[POSITION_TEXT_SIZE];
+  char sLon[POSITION_TEXT_SIZE];
   char sLine[SECTION_LINE_SIZE];
-  va_list ap;
-  va_start(ap, zFormat);
-  int n = vsnprintf(sLine, sizeof(sLine), zFormat, ap);
-  va_end(ap);
-  if (n < 0) return;
-  BRIVANTO_INVARIANT(n < (int)sizeof(sLine));
-  if (n > (int)sizeof(sLine) - 1) n = (int)sizeof(sLine) - 1;
-  fwrite(sLine, 1, (size_t)n, OutFile);
+  DeciToMin(Rec->lat, 1, sLat);
+  DeciToMin(Rec->lon, 0, sLon);
+  char *z = sLine;
+  z = PutText(z, zKey, nKey);
+  z = PutText(z, Rec->Id, PLAN_ID_WIDTH);
+  z = PUT_LITERAL(z, ", ");
+  z = PutText(z, sLat, POSITION_TEXT_MAX);
+  z = PUT_LITERAL(z, ", ");
+  z = PutText(z, sLon, POSITION_TEXT_MAX);
+  z = PUT_LITERAL(z, ", ");
+  z = PutAltitude(z, Rec->alt);
+  z = PUT_LITERAL(z, "\n");
+  BRIVANTO_INVARIANT(z - sLine <= SECTION_LINE_SIZE);
+  WriteLine(OutFile, sLine, z);
 }
 
 void ProcessFlightPlan(FILE *OutFile) {
   tPlanRec DeptRec;
   tPlanRec DestRec;
   tPlanRec Rec;
-  char sFlightType[8];
-  char sRouteType[8];
-  char sLat[POSITION_TEXT_SIZE];
-  char sLon[POSITION_TEXT_SIZE];
+  char sLine[SECTION_LINE_SIZE];
+  char *z;
 
   int32_t j = PlanGetCount();
   FetchItem(&DeptRec, 0);
@@ -241,43 +251,76 @@ void ProcessFlightPlan(FILE *OutFile) {
     if (Rec.alt > dCruiseAlt) dCruiseAlt = Rec.alt;
   }
 
+  const char *sFlightType;
+  const char *sRouteType;
   if (dCruiseAlt < IFR_DECIDING_ALT) {
-    snprintf(sFlightType, sizeof(sFlightType), "%s", "VFR");
-    snprintf(sRouteType, sizeof(sRouteType), "%s", "2");
+    sFlightType = "VFR";
+    sRouteType = "2";
   } else {
-    snprintf(sFlightType, sizeof(sFlightType), "%s", "IFR");
-    snprintf(sRouteType, sizeof(sRouteType), "%s", "3");
+    sFlightType = "IFR";
+    sRouteType = "3";
   }
 
-  PrintLine(OutFile, "%s", "[flightplan]\n");
-  PrintLine(OutFile, "title=%.*s to %.*s\n", PLAN_ID_WIDTH, DeptRec.Id,
-            PLAN_ID_WIDTH, DestRec.Id);
-  PrintLine(OutFile, "description=%.*s, %.*s\n", PLAN_ID_WIDTH,
-            DeptRec.Id, PLAN_ID_WIDTH, DestRec.Id);
-  PrintLine(OutFile, "type=%s\n", sFlightType);
-  PrintLine(OutFile, "routetype=%s\n", sRouteType);
-  PrintLine(OutFile, "cruising_altitude=%d\n",
-            (int)TruncToInt32(dCruiseAlt));
+  /* Each line below is put together in sLine, checked against its bound
+  ** in the builds that check invariants, and written with one call. */
+  z = PUT_LITERAL(sLine, "[flightplan]\n");
+  WriteLine(OutFile, sLine, z);
 
-  DeciToMin(DeptRec.lat, 1, sLat);
-  DeciToMin(DeptRec.lon, 0, sLon);
-  PrintLine(OutFile, "departure_id=%.*s, %s, %s, %0+7d.00\n",
-            PLAN_ID_WIDTH, DeptRec.Id, sLat, sLon,
-            (int)TruncToInt32(DeptRec.alt));
-  PrintLine(OutFile, "departure_name=%.*s\n", PLAN_NAME_WIDTH,
-            DeptRec.Name);
+  z = PUT_LITERAL(sLine, "title=");
+  z = PutText(z, DeptRec.Id, PLAN_ID_WIDTH);
+  z = PUT_LITERAL(z, " to ");
+  z = PutText(z, DestRec.Id, PLAN_ID_WIDTH);
+  z = PUT_LITERAL(z, "\n");
+  WriteLine(OutFile, sLine, z);
 
-  DeciToMin(DestRec.lat, 1, sLat);
-  DeciToMin(DestRec.lon, 0, sLon);
-  PrintLine(OutFile, "destination_id=%.*s, %s, %s, %0+7d.00\n",
-            PLAN_ID_WIDTH, DestRec.Id, sLat, sLon,
-            (int)TruncToInt32(DestRec.alt));
-  PrintLine(OutFile, "destination_name=%.*s\n", PLAN_NAME_WIDTH,
-            DestRec.Name);
-  PrintLine(OutFile, "%s", "alternate_name=\n");
+  z = PUT_LITERAL(sLine, "description=");
+  z = PutText(z, DeptRec.Id, PLAN_ID_WIDTH);
+  z = PUT_LITERAL(z, ", ");
+  z = PutText(z, DestRec.Id, PLAN_ID_WIDTH);
+  z = PUT_LITERAL(z, "\n");
+  WriteLine(OutFile, sLine, z);
+
+  z = PUT_LITERAL(sLine, "type=");
+  z = PutText(z, sFlightType, TEXT_LEN("VFR"));
+  z = PUT_LITERAL(z, "\n");
+  WriteLine(OutFile, sLine, z);
+
+  z = PUT_LITERAL(sLine, "routetype=");
+  z = PutText(z, sRouteType, TEXT_LEN("2"));
+  z = PUT_LITERAL(z, "\n");
+  WriteLine(OutFile, sLine, z);
+
+  z = PUT_LITERAL(sLine, "cruising_altitude=");
+  z = PutInt(z, TruncToInt32(dCruiseAlt));
+  z = PUT_LITERAL(z, "\n");
+  WriteLine(OutFile, sLine, z);
+
+  PrintPlaceLine(OutFile, "departure_id=", TEXT_LEN("departure_id="),
+                 &DeptRec);
+
+  z = PUT_LITERAL(sLine, "departure_name=");
+  z = PutText(z, DeptRec.Name, PLAN_NAME_WIDTH);
+  z = PUT_LITERAL(z, "\n");
+  WriteLine(OutFile, sLine, z);
+
+  PrintPlaceLine(OutFile, "destination_id=", TEXT_LEN("destination_id="),
+                 &DestRec);
+
+  z = PUT_LITERAL(sLine, "destination_name=");
+  z = PutText(z, DestRec.Name, PLAN_NAME_WIDTH);
+  z = PUT_LITERAL(z, "\n");
+  WriteLine(OutFile, sLine, z);
+
+  z = PUT_LITERAL(sLine, "alternate_name=\n");
+  WriteLine(OutFile, sLine, z);
 
   PrintWayPoints(OutFile);
 
-  PrintLine(OutFile, ";created using ** %s ** %s\n", MODULE_BANNER,
-            MODULE_ATTRIBUTION);
+  z = PUT_LITERAL(sLine, ";created using ** ");
+  z = PUT_LITERAL(z, MODULE_BANNER);
+  z = PUT_LITERAL(z, " ** ");
+  z = PUT_LITERAL(z, MODULE_ATTRIBUTION);
+  z = PUT_LITERAL(z, "\n");
+  BRIVANTO_INVARIANT(z - sLine <= SECTION_LINE_SIZE);
+  WriteLine(OutFile, sLine, z);
 }

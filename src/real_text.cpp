@@ -161,21 +161,38 @@ static void BigShiftRightRound(tBig *pBig, int32_t nShift) {
   }
 }
 
-/* Divides *pBig by iDivisor in place and returns the remainder. */
-static uint32_t BigDivMod(tBig *pBig, uint32_t iDivisor) {
-  uint64_t iRem = 0;
-  for (int32_t i = pBig->nWord - 1; i >= 0; i--) {
-    uint64_t iCur = (iRem << 32) | pBig->aWord[i];
-    pBig->aWord[i] = (uint32_t)(iCur / iDivisor);
-    iRem = iCur % iDivisor;
-  }
-  while (pBig->nWord > 0 && pBig->aWord[pBig->nWord - 1] == 0) pBig->nWord--;
-  return (uint32_t)iRem;
+/* Divides iHigh * 2^32 + iLow by iDivisor, with iHigh < iDivisor so that
+** the quotient fits 32 bits; returns the quotient and leaves the remainder
+** in *pRem. On 32-bit x86 that is the one divl instruction, where C's
+** 64-bit division would call libgcc's __udivdi3. */
+static uint32_t DivWord(uint32_t iHigh, uint32_t iLow, uint32_t iDivisor,
+                        uint32_t *pRem) {
+  BRIVANTO_INVARIANT(iHigh < iDivisor);
+#if defined(__i386__)
+  uint32_t iQuot;
+  __asm__("divl %4" : "=a"(iQuot), "=d"(*pRem)
+          : "a"(iLow), "d"(iHigh), "rm"(iDivisor) : "cc");
+  return iQuot;
+#else
+  uint64_t iCur = ((uint64_t)iHigh << 32) | iLow;
+  *pRem = (uint32_t)(iCur % iDivisor);
+  return (uint32_t)(iCur / iDivisor);
+#endif
 }
 
-/* Copies the nLen bytes at zFrom to sText (REAL_TEXT_SIZE bytes) with a
-** terminating NUL. */
-static void PutText(char *sText, const char *zFrom, int32_t nLen) {
+/* Divides *pBig by iDivisor in place and returns the remainder. */
+static uint32_t BigDivMod(tBig *pBig, uint32_t iDivisor) {
+  uint32_t iRem = 0;
+  for (int32_t i = pBig->nWord - 1; i >= 0; i--) {
+    pBig->aWord[i] = DivWord(iRem, pBig->aWord[i], iDivisor, &iRem);
+  }
+  while (pBig->nWord > 0 && pBig->aWord[pBig->nWord - 1] == 0) pBig->nWord--;
+  return iRem;
+}
+
+/* Copies the nLen bytes at zFrom to sText (REAL_TEXT_SIZE bytes), cut to
+** the buffer, and terminates it with a NUL. */
+static void SetTerminated(char *sText, const char *zFrom, int32_t nLen) {
   if (nLen > REAL_TEXT_SIZE - 1) nLen = REAL_TEXT_SIZE - 1;
   memcpy(sText, zFrom, (size_t)nLen);
   sText[nLen] = 0;
@@ -186,11 +203,11 @@ void RealBitsText(uint64_t iBits, int32_t nDecimals, char *sText) {
   if (nDecimals > REAL_MAX_DECIMALS) nDecimals = REAL_MAX_DECIMALS;
   tRealParts Parts = SplitReal(iBits);
   if (Parts.iKind == 2) {
-    PutText(sText, Parts.isNeg ? "-nan" : "nan", Parts.isNeg ? 4 : 3);
+    SetTerminated(sText, Parts.isNeg ? "-nan" : "nan", Parts.isNeg ? 4 : 3);
     return;
   }
   if (Parts.iKind == 1) {
-    PutText(sText, Parts.isNeg ? "-inf" : "inf", Parts.isNeg ? 4 : 3);
+    SetTerminated(sText, Parts.isNeg ? "-inf" : "inf", Parts.isNeg ? 4 : 3);
     return;
   }
 
@@ -233,7 +250,7 @@ void RealBitsText(uint64_t iBits, int32_t nDecimals, char *sText) {
   }
   /* The text is never cut: a sign, 309 digits, a point and 9 decimals. */
   BRIVANTO_INVARIANT(nOut < REAL_TEXT_SIZE);
-  PutText(sText, sOut, nOut);
+  SetTerminated(sText, sOut, nOut);
 }
 
 void RealText(double dValue, int32_t nDecimals, char *sText) {
