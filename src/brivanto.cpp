@@ -178,8 +178,9 @@ BRIVANTO_EXPORT int32_t BRIVANTO_CALL ExportPlan(const char *Filename) {
 #if defined(_WIN32)
 #include <windows.h>
 
-/* The toolchain's DLL entry calls this for every notification; it hands
-** each one to LibMain. */
+/* The DLL's entry point (the link names it: brivanto.dll has no C runtime
+** start-up): the loader calls it for every notification, and it hands
+** each one to LibMain and returns LibMain's result. */
 extern "C" BOOL WINAPI DllMain(HINSTANCE hDLLInst, DWORD fdwReason,
                                LPVOID lpvReserved) {
   return LibMain(hDLLInst, fdwReason, lpvReserved);

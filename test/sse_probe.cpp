@@ -1,11 +1,12 @@
 /*
-** sse_probe.cpp - a DLL built with -msse2 -mfpmath=sse, whose double
-** arithmetic uses xmm registers: the i686 baseline check must reject it.
+** sse_probe.cpp - linked into a copy of brivanto.dll and built with -msse2
+** -mfpmath=sse, so that its double arithmetic uses xmm registers: the
+** baseline check must refuse the copy for that alone.
 */
 #include <stdint.h>
 
 /* Returns the minutes of dValue, by SSE2 arithmetic in this build. */
-extern "C" __declspec(dllexport) double __stdcall ProbeMinutes(double dValue) {
+extern "C" double ProbeMinutes(double dValue) {
   int32_t iDeg = (int32_t)dValue;
   return 60.0 * (100.0 * (dValue - iDeg)) / 100.0;
 }

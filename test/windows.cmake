@@ -1,51 +1,94 @@
 # Tests only the 32-bit Windows build has. Included from test/CMakeLists.txt
 # after brivanto_tests is defined: GoogleTest cases in test_windows.cpp,
-# the DLL's export/import tables read with objdump (and the check shown to
-# reject a wrong DLL), two clean builds giving the same DLL, the zip, the
-# i686 baseline, and exports into a full file system under Wine.
+# the DLL's export and import tables, TLS directory, start-up sections and
+# entry point read with objdump and the linker's map (and the check shown
+# to refuse each fault), two clean builds giving the same DLL, the zip, the
+# Pentium baseline, and exports into a full file system under Wine.
 
 target_sources(brivanto_tests PRIVATE test_windows.cpp)
 target_link_libraries(brivanto_tests PRIVATE version)
 
 # ---- export and import tables of brivanto.dll ----
+# The DLL's whole import table, DLL by DLL: the file calls of the C
+# runtime and the host's two plan operations, and nothing else. The PE
+# check refuses any other import, an allocator above all, a TLS
+# directory, constructor and TLS sections, and an entry other than the
+# module's DllMain (cmake/check_pe_tables.cmake).
+set(dll_import_table
+  "msvcrt.dll:fclose,ferror,fflush,fopen,fwrite"
+  "flsupp.dll:PlanGetCount,PlanGetItem")
+string(JOIN "|" dll_imports ${dll_import_table})
 set(pe_check ${CMAKE_COMMAND}
   -DOBJDUMP=${BRIVANTO_OBJDUMP}
-  -DIMPORT_DLL=flsupp.dll
-  -DIMPORTS=PlanGetCount,PlanGetItem
-  -DSYSTEM_DLLS=KERNEL32.dll,msvcrt.dll
+  "-DIMPORTS=${dll_imports}"
   -DEXPORTS=ExportPlan,ModuleSpec)
 add_test(NAME dll_pe_tables
   COMMAND ${pe_check} -DIMAGE=$<TARGET_FILE:brivanto>
+    -DMAP=$<TARGET_FILE:brivanto>.map
     -P ${PROJECT_SOURCE_DIR}/cmake/check_pe_tables.cmake)
 set_tests_properties(dll_pe_tables PROPERTIES
   PASS_REGULAR_EXPRESSION "PE tables OK"
   FAIL_REGULAR_EXPRESSION "failed")
 
+# Copies of brivanto.dll with one fault each: the module's objects and
+# exports, linked as the DLL is, plus one probe source.
+function(brivanto_probe_dll name source)
+  add_library(${name} MODULE EXCLUDE_FROM_ALL ${source}
+    $<TARGET_OBJECTS:brivanto_objs> ${PROJECT_SOURCE_DIR}/src/brivanto.def)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/include)
+  target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti
+    -fno-asynchronous-unwind-tables)
+  target_link_libraries(${name} PRIVATE flsupp_import)
+  brivanto_bare_dll(${name})
+  add_dependencies(brivanto_tests ${name})
+endfunction()
+brivanto_probe_dll(tls_probe tls_probe.cpp)
+brivanto_probe_dll(ctor_probe ctor_probe.cpp)
+brivanto_probe_dll(heap_probe heap_probe.cpp)
+
 # The same check must refuse DLLs that get it wrong: each case names the
-# image and the complaint it must raise.
+# image, its map file if the check reads one, the complaint it must raise
+# (a regular expression), and the complaints it must not (for the copies of brivanto.dll: refused for
+# their one fault alone).
 add_library(pe_probe SHARED EXCLUDE_FROM_ALL pe_probe.cpp)
 target_link_libraries(pe_probe PRIVATE flsupp_import)
 target_include_directories(pe_probe PRIVATE ${PROJECT_SOURCE_DIR}/include)
 set_target_properties(pe_probe PROPERTIES PREFIX "")
 add_dependencies(brivanto_tests pe_probe)
 set(pe_reject_cases
-  "probe_decorated_export|$<TARGET_FILE:pe_probe>|decorated export name 'Probe@4'"
-  "probe_missing_export|$<TARGET_FILE:pe_probe>|missing export 'ModuleSpec'"
-  "probe_missing_import|$<TARGET_FILE:pe_probe>|missing import 'PlanGetItem' from flsupp.dll"
-  "probe_extra_dll|$<TARGET_FILE:pe_probe>|unexpected DLL dependency 'USER32.dll'"
-  "standin_extra_export|$<TARGET_FILE:flsupp>|unexpected export 'FlsuppSetPlan'"
-  "standin_no_imports|$<TARGET_FILE:flsupp>|no imports from 'flsupp.dll'")
+  "probe_decorated_export|$<TARGET_FILE:pe_probe>||decorated export name 'Probe@4'|"
+  "probe_missing_export|$<TARGET_FILE:pe_probe>||missing export 'ModuleSpec'|"
+  "probe_missing_import|$<TARGET_FILE:pe_probe>||missing import 'PlanGetItem' from flsupp.dll|"
+  "probe_extra_dll|$<TARGET_FILE:pe_probe>||unexpected DLL dependency 'USER32.dll'|"
+  "standin_extra_export|$<TARGET_FILE:flsupp>||unexpected export 'FlsuppSetPlan'|"
+  "standin_no_imports|$<TARGET_FILE:flsupp>||no imports from 'flsupp.dll'|"
+  "tls_directory|$<TARGET_FILE:tls_probe>|$<TARGET_FILE:tls_probe>.map|a TLS directory \\(data directory entry 9|import|export|DLL dependency|heap|section|entry point"
+  "global_constructor|$<TARGET_FILE:ctor_probe>|$<TARGET_FILE:ctor_probe>.map|constructor or TLS section '.ctors' from [^\n]*ctor_probe.cpp.obj|import|export|DLL dependency|heap|TLS directory|entry point"
+  "heap_import|$<TARGET_FILE:heap_probe>|$<TARGET_FILE:heap_probe>.map|heap function 'free' imported from msvcrt.dll.*heap function 'malloc' imported from msvcrt.dll|unexpected|missing|export|DLL dependency|TLS|section|entry point")
 foreach(case IN LISTS pe_reject_cases)
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 name)
   list(GET parts 1 image)
-  list(GET parts 2 complaint)
+  list(GET parts 2 map)
+  list(GET parts 3 complaint)
+  list(SUBLIST parts 4 -1 others)
+  set(map_arg "")
+  if(map)
+    set(map_arg -DMAP=${map})
+  endif()
   add_test(NAME pe_check_rejects_${name}
-    COMMAND ${pe_check} -DIMAGE=${image}
+    COMMAND ${pe_check} -DIMAGE=${image} ${map_arg}
       -P ${PROJECT_SOURCE_DIR}/cmake/check_pe_tables.cmake)
-  string(REPLACE "." "\\." complaint_re "${complaint}")
   set_tests_properties(pe_check_rejects_${name} PROPERTIES
-    PASS_REGULAR_EXPRESSION "PE table check failed.*${complaint_re}")
+    PASS_REGULAR_EXPRESSION "PE table check failed.*${complaint}")
+  list(FILTER others EXCLUDE REGEX "^$")
+  if(others)
+    # No complaint that names another fault (the complaints follow the
+    # "check failed for" line).
+    list(JOIN others "|" others_re)
+    set_tests_properties(pe_check_rejects_${name} PROPERTIES
+      FAIL_REGULAR_EXPRESSION "check failed for .*(${others_re})")
+  endif()
 endforeach()
 
 # ---- two clean builds give a byte-identical brivanto.dll ----
@@ -68,37 +111,41 @@ add_test(NAME win32_zip_contents
     -DPACKAGER=${PROJECT_SOURCE_DIR}/cmake/make_package.cmake
     -P ${PROJECT_SOURCE_DIR}/cmake/check_package.cmake)
 
-# ---- brivanto.dll runs on the plain i686 baseline (no SSE) ----
+# ---- brivanto.dll runs on the Pentium (no SSE, no Pentium Pro code) ----
 # Not one MXCSR access: the DLL saves and restores the x87 state only, as
 # Windows 95 and NT 4 do not enable SSE and ldmxcsr/stmxcsr fault there.
-set(sse_check ${CMAKE_COMMAND} -DOBJDUMP=${BRIVANTO_OBJDUMP} -DMXCSR_MAX=0)
-add_test(NAME dll_i686_baseline
-  COMMAND ${sse_check} -DIMAGE=$<TARGET_FILE:brivanto>
-    -P ${PROJECT_SOURCE_DIR}/cmake/check_no_sse.cmake)
-set_tests_properties(dll_i686_baseline PROPERTIES
-  PASS_REGULAR_EXPRESSION "i686 baseline OK"
+set(cpu_check ${CMAKE_COMMAND} -DOBJDUMP=${BRIVANTO_OBJDUMP} -DMXCSR_MAX=0)
+add_test(NAME dll_pentium_baseline
+  COMMAND ${cpu_check} -DIMAGE=$<TARGET_FILE:brivanto>
+    -P ${PROJECT_SOURCE_DIR}/cmake/check_cpu_baseline.cmake)
+set_tests_properties(dll_pentium_baseline PROPERTIES
+  PASS_REGULAR_EXPRESSION "Pentium baseline OK"
   FAIL_REGULAR_EXPRESSION "failed")
-# The check refuses an SSE2-built DLL, and a DLL of plain i686 code but
-# for one stmxcsr.
-add_library(sse_probe SHARED EXCLUDE_FROM_ALL sse_probe.cpp)
+# The check refuses copies of brivanto.dll with one fault each: a source
+# built with SSE2 arithmetic, one stmxcsr, one cmov. Each must be refused
+# for its fault alone.
+brivanto_probe_dll(sse_probe sse_probe.cpp)
 target_compile_options(sse_probe PRIVATE -msse2 -mfpmath=sse)
-set_target_properties(sse_probe PROPERTIES PREFIX "")
-add_dependencies(brivanto_tests sse_probe)
-add_test(NAME i686_check_rejects_sse2_image
-  COMMAND ${sse_check} -DIMAGE=$<TARGET_FILE:sse_probe>
-    -P ${PROJECT_SOURCE_DIR}/cmake/check_no_sse.cmake)
-set_tests_properties(i686_check_rejects_sse2_image PROPERTIES
-  PASS_REGULAR_EXPRESSION "baseline check failed.*use an MMX/SSE/AVX register.*xmm")
-add_library(mxcsr_probe SHARED EXCLUDE_FROM_ALL mxcsr_probe.cpp)
-set_target_properties(mxcsr_probe PROPERTIES PREFIX "")
-add_dependencies(brivanto_tests mxcsr_probe)
-add_test(NAME i686_check_rejects_one_mxcsr_access
-  COMMAND ${sse_check} -DIMAGE=$<TARGET_FILE:mxcsr_probe>
-    -P ${PROJECT_SOURCE_DIR}/cmake/check_no_sse.cmake)
-# Refused for that access alone: no other complaint.
-set_tests_properties(i686_check_rejects_one_mxcsr_access PROPERTIES
-  PASS_REGULAR_EXPRESSION "baseline check failed.*MXCSR accessed 1 times \\(ldmxcsr/stmxcsr\\), more than the 0 allowed"
-  FAIL_REGULAR_EXPRESSION "MMX/SSE/AVX register|SSE or later instructions")
+brivanto_probe_dll(mxcsr_probe mxcsr_probe.cpp)
+brivanto_probe_dll(cmov_probe cmov_probe.cpp)
+set(cpu_reject_cases
+  "sse2_image|sse_probe|use an MMX/SSE/AVX register.*xmm|Pentium lacks|MXCSR accessed"
+  "one_mxcsr_access|mxcsr_probe|MXCSR accessed 1 times \\(ldmxcsr/stmxcsr\\), more than the 0 allowed|MMX/SSE/AVX register|SSE or later instructions|Pentium lacks"
+  "one_cmov|cmov_probe|1 instructions the Pentium lacks \\(Pentium Pro on\\).*cmovl|MMX/SSE/AVX register|SSE or later instructions|MXCSR accessed")
+foreach(case IN LISTS cpu_reject_cases)
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 name)
+  list(GET parts 1 probe)
+  list(GET parts 2 complaint)
+  list(SUBLIST parts 3 -1 others)
+  list(JOIN others "|" others_re)
+  add_test(NAME cpu_check_rejects_${name}
+    COMMAND ${cpu_check} -DIMAGE=$<TARGET_FILE:${probe}>
+      -P ${PROJECT_SOURCE_DIR}/cmake/check_cpu_baseline.cmake)
+  set_tests_properties(cpu_check_rejects_${name} PROPERTIES
+    PASS_REGULAR_EXPRESSION "baseline check failed.*${complaint}"
+    FAIL_REGULAR_EXPRESSION "check failed for .*(${others_re})")
+endforeach()
 
 # ---- a full file system, under Wine ----
 # The Windows test cannot mount one: this entry mounts a 16 KiB tmpfs as

@@ -1,33 +1,40 @@
-# Checks that a PE image holds no instruction beyond the plain i686
-# baseline (Pentium Pro) by reading "objdump -d". Run with cmake -P:
+# Checks that a PE image holds no instruction beyond the Pentium (i586)
+# baseline, by reading "objdump -d". Run with cmake -P:
 #
 #   cmake -DOBJDUMP=i686-w64-mingw32-objdump -DIMAGE=brivanto.dll
-#         -DMXCSR_MAX=0 -P check_no_sse.cmake
+#         -DMXCSR_MAX=0 -P check_cpu_baseline.cmake
 #
-# Fails on any operand in an MMX, SSE or AVX register (%mm, %xmm, %ymm,
-# %zmm), on SSE and later instructions that name no such register
-# (prefetches, fences, non-temporal stores, fxsave/fxrstor, popcnt, lzcnt,
-# movbe, crc32, xsave, ...), and on more than MXCSR_MAX ldmxcsr/stmxcsr.
+# Fails on:
+#   - any operand in an MMX, SSE or AVX register (%mm, %xmm, %ymm, %zmm);
+#   - SSE and later instructions that name no such register (prefetches,
+#     fences, non-temporal stores, fxsave/fxrstor, popcnt, lzcnt, movbe,
+#     crc32, xsave, ...);
+#   - the Pentium Pro's and Pentium II's own instructions, which raise #UD
+#     on a Pentium, Pentium MMX, AMD K6, IDT WinChip or early VIA C3:
+#     cmov, fcmov, fcomi/fcomip, fucomi/fucomip, ud2, rdpmc, sysenter,
+#     sysexit, and the long NOPs (nopw/nopl, 0F 1F) the assembler may pad
+#     code with;
+#   - more than MXCSR_MAX ldmxcsr/stmxcsr.
 # The module never touches MXCSR (MXCSR_MAX=0): Windows 95 and NT 4 do
 # not enable SSE, and there either instruction faults, whatever CPUID
-# reports. tzcnt is allowed: gcc emits it as
-# "rep bsf" for inputs that are never zero, which every x86 runs as bsf.
+# reports. tzcnt is allowed: gcc emits it as "rep bsf" for inputs that
+# are never zero, which every x86 runs as bsf.
 
 cmake_minimum_required(VERSION 3.21)
 
 foreach(var OBJDUMP IMAGE MXCSR_MAX)
   if(NOT DEFINED ${var})
-    message(FATAL_ERROR "check_no_sse: -D${var}=... is required")
+    message(FATAL_ERROR "check_cpu_baseline: -D${var}=... is required")
   endif()
 endforeach()
 if(NOT EXISTS "${IMAGE}")
-  message(FATAL_ERROR "check_no_sse: no such image: ${IMAGE}")
+  message(FATAL_ERROR "check_cpu_baseline: no such image: ${IMAGE}")
 endif()
 
 execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${IMAGE}"
                 OUTPUT_VARIABLE dump RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "check_no_sse: ${OBJDUMP} -d failed (${rc}): ${err}")
+  message(FATAL_ERROR "check_cpu_baseline: ${OBJDUMP} -d failed (${rc}): ${err}")
 endif()
 # Square brackets and semicolons would split list elements.
 string(REPLACE "[" "<" dump "${dump}")
@@ -55,6 +62,10 @@ set(later_re "prefetch[a-z0-9]*|sfence|lfence|mfence|movnti|movntq|maskmovq|clfl
 string(REGEX MATCHALL "[^\n]*\t(${later_re})[ \t\n][^\n]*" later_lines "${dump}\n")
 report_lines("${later_lines}" "SSE or later instructions")
 
+set(p6_re "cmov[a-z]+|fcmov[a-z]+|fcomip?|fucomip?|ud2|rdpmc|sysenter|sysexit|nop[wl]")
+string(REGEX MATCHALL "[^\n]*[\t ](${p6_re})[ \t\n][^\n]*" p6_lines "${dump}\n")
+report_lines("${p6_lines}" "instructions the Pentium lacks (Pentium Pro on)")
+
 string(REGEX MATCHALL "\t(ld|st)mxcsr " mxcsr_hits "${dump}")
 list(LENGTH mxcsr_hits mxcsr_count)
 if(mxcsr_count GREATER MXCSR_MAX)
@@ -65,6 +76,6 @@ endif()
 message(STATUS "${IMAGE}: ${mxcsr_count} MXCSR accesses (at most ${MXCSR_MAX})")
 if(problems)
   list(JOIN problems "\n  " problem_text)
-  message(FATAL_ERROR "i686 baseline check failed for ${IMAGE}:\n  ${problem_text}")
+  message(FATAL_ERROR "Pentium baseline check failed for ${IMAGE}:\n  ${problem_text}")
 endif()
-message(STATUS "i686 baseline OK")
+message(STATUS "Pentium baseline OK")
