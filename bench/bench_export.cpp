@@ -8,8 +8,8 @@
 ** plain loop over the items (the formatting floor), and already formatted,
 ** with one fwrite (the I/O floor). The floors find the highest altitude
 ** before they are timed, so what the export costs beyond the formatting
-** floor is the module's own: its three reads of every item through flsupp
-** and its buffers. Every run reports time per item and bytes per second; a
+** floor is the module's own: its 2n + 2 reads of items through flsupp
+** (the order include/plan_source.h gives) and its buffers. Every run reports time per item and bytes per second; a
 ** summary at the end gives the export's CPU time per item, of the fastest
 ** and of the median repetition, as a ratio to each floor, and at each size
 ** as a ratio to 1,000 items. The plans and floors are in bench_floors.h,

@@ -14,7 +14,8 @@
 **
 ** Every function here is static: each benchmark is one translation unit.
 ** Compiles with g++ and with i686-w64-mingw32-g++ (whose toolchain file
-** selects MinGW's printf, the one the module's fprintf calls resolve to).
+** selects MinGW's printf for the floors; the module itself calls no
+** printf).
 */
 #ifndef BENCH_FLOORS_H
 #define BENCH_FLOORS_H

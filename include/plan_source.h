@@ -6,6 +6,16 @@
 ** in the host's current plan (PlanGetCount) and copies them one at a time
 ** into a tPlanRec (PlanGetItem). Item 0 is the departure, item count-1 the
 ** destination. The record layout is fixed by the host, byte for byte.
+**
+** One ExportPlan asks flsupp, in this order, for a plan of n items:
+**   1. PlanGetCount, before the file is opened: a count of 0 or below is
+**      refused here, and nothing else is asked;
+**   2. PlanGetCount, then PlanGetItem for item 0 and item n-1 (departure
+**      and destination; a one-item plan asks for item 0 twice);
+**   3. PlanGetItem for items 0 to n-1 in turn (the highest altitude);
+**   4. PlanGetCount, then PlanGetItem for items 0 to n-1 in turn (the
+**      waypoint lines).
+** That is 3 counts and 2n + 2 items; no index outside 0 to n-1 is asked.
 */
 #ifndef PLAN_SOURCE_H
 #define PLAN_SOURCE_H

@@ -65,11 +65,9 @@ static_assert(sizeof(MODULE_FNAME) <= sizeof(((tModspec *)0)->Fname),
 
 /* The x87 environment as fnstenv stores it in 32-bit protected mode
 ** (control, status and tag words, last instruction and operand). */
-#pragma pack(push, 1)
 typedef struct tX87Env {
   uint8_t aBytes[28]; /* the environment, in fnstenv's layout */
 } tX87Env;
-#pragma pack(pop)
 static_assert(sizeof(tX87Env) == 28, "fnstenv stores 28 bytes");
 
 /* The caller's floating-point state, kept by ExportPlan for its return.

@@ -21,49 +21,78 @@
 /* Decimals of a "%f" value. */
 #define DUMP_DECIMALS 6
 
-/* The address of field zField of the record Rec, as bytes. */
-#define FIELD_BYTES(Rec, zField) \
-  ((const unsigned char *)(Rec) + offsetof(tPlanRec, zField))
+/* How a dump line shows its field. */
+#define DUMP_INT 0  /* "%d" of a 32-bit integer */
+#define DUMP_REAL 1 /* "%f" of a double */
+#define DUMP_TEXT 2 /* "%s" of a text, read no further than its field */
 
-/* The "%f" text of real field zField of *Rec, in the buffer sNum. */
-#define DUMP_F(zField) RealF(sNum, FIELD_BYTES(Rec, zField))
+/* One line of the dump between the two rows of asterisks. */
+typedef struct tDumpField {
+  const char *zKey; /* the key before '=' */
+  int32_t iKind;    /* DUMP_INT, DUMP_REAL or DUMP_TEXT */
+  size_t iOffset;   /* offset of the field in tPlanRec */
+  int32_t nWidth;   /* width of a text field, in bytes */
+} tDumpField;
 
-/* Writes the "%f" text of the double stored at pField into sText
-** (REAL_TEXT_SIZE bytes) and returns sText. */
-static const char *RealF(char *sText, const unsigned char *pField) {
-  uint64_t iBits;
-  memcpy(&iBits, pField, sizeof(iBits));
-  RealBitsText(iBits, DUMP_DECIMALS, sText);
-  return sText;
+/* A row of the table for field zField of kind iKind, shown as zKey. */
+#define DUMP_ROW(zKey, iKind, zField)                   \
+  {zKey, iKind, offsetof(tPlanRec, zField),             \
+   (int32_t)sizeof(((tPlanRec *)0)->zField)}
+
+/* The dump's lines in order. The longitude's key is "long"; of the three
+** reserved integers the first is shown. */
+static const tDumpField aDumpField[] = {
+    DUMP_ROW("navtype", DUMP_INT, navtype),
+    DUMP_ROW("lat", DUMP_REAL, lat),
+    DUMP_ROW("long", DUMP_REAL, lon),
+    DUMP_ROW("alt", DUMP_REAL, alt),
+    DUMP_ROW("freq", DUMP_REAL, freq),
+    DUMP_ROW("Id", DUMP_TEXT, Id),
+    DUMP_ROW("Name", DUMP_TEXT, Name),
+    DUMP_ROW("magdev", DUMP_REAL, magdev),
+    DUMP_ROW("approach", DUMP_REAL, approach),
+    DUMP_ROW("range", DUMP_REAL, range),
+    DUMP_ROW("windVel", DUMP_REAL, windVel),
+    DUMP_ROW("windheading", DUMP_REAL, windheading),
+    DUMP_ROW("heading", DUMP_REAL, heading),
+    DUMP_ROW("dist", DUMP_REAL, dist),
+    DUMP_ROW("Tdist", DUMP_REAL, Tdist),
+    DUMP_ROW("ete", DUMP_REAL, ete),
+    DUMP_ROW("Tete", DUMP_REAL, Tete),
+    DUMP_ROW("fuel", DUMP_REAL, fuel),
+    DUMP_ROW("Tfuel", DUMP_REAL, Tfuel),
+    DUMP_ROW("headingXXX", DUMP_REAL, headingXXX),
+    DUMP_ROW("correctedheading", DUMP_REAL, correctedheading),
+    DUMP_ROW("correctedvelocity", DUMP_REAL, correctedvelocity),
+    DUMP_ROW("reserved", DUMP_INT, reserved[0]),
+};
+
+/* Writes the line of field *pField of the record at pRec to OutFile. */
+static void DumpLine(FILE *OutFile, const tDumpField *pField,
+                     const unsigned char *pRec) {
+  const unsigned char *pValue = pRec + pField->iOffset;
+  if (pField->iKind == DUMP_INT) {
+    int32_t iValue;
+    memcpy(&iValue, pValue, sizeof(iValue));
+    fprintf(OutFile, "%s=%d\n", pField->zKey, (int)iValue);
+  } else if (pField->iKind == DUMP_REAL) {
+    /* The "%f" text from the field's bytes: no floating-point instruction
+    ** touches the value. */
+    uint64_t iBits;
+    char sNum[REAL_TEXT_SIZE];
+    memcpy(&iBits, pValue, sizeof(iBits));
+    RealBitsText(iBits, DUMP_DECIMALS, sNum);
+    fprintf(OutFile, "%s=%s\n", pField->zKey, sNum);
+  } else {
+    fprintf(OutFile, "%s=%.*s\n", pField->zKey, (int)pField->nWidth,
+            (const char *)pValue);
+  }
 }
 
 void DebugPlanRecord(FILE *OutFile, const tPlanRec *Rec) {
-  /* Each "%s" of a real field below stands for its "%f". */
-  char sNum[REAL_TEXT_SIZE];
   fprintf(OutFile, "**********\n");
-  fprintf(OutFile, "navtype=%d\n", (int)Rec->navtype);
-  fprintf(OutFile, "lat=%s\n", DUMP_F(lat));
-  fprintf(OutFile, "long=%s\n", DUMP_F(lon));
-  fprintf(OutFile, "alt=%s\n", DUMP_F(alt));
-  fprintf(OutFile, "freq=%s\n", DUMP_F(freq));
-  fprintf(OutFile, "Id=%.*s\n", PLAN_ID_WIDTH, Rec->Id);
-  fprintf(OutFile, "Name=%.*s\n", PLAN_NAME_WIDTH, Rec->Name);
-  fprintf(OutFile, "magdev=%s\n", DUMP_F(magdev));
-  fprintf(OutFile, "approach=%s\n", DUMP_F(approach));
-  fprintf(OutFile, "range=%s\n", DUMP_F(range));
-  fprintf(OutFile, "windVel=%s\n", DUMP_F(windVel));
-  fprintf(OutFile, "windheading=%s\n", DUMP_F(windheading));
-  fprintf(OutFile, "heading=%s\n", DUMP_F(heading));
-  fprintf(OutFile, "dist=%s\n", DUMP_F(dist));
-  fprintf(OutFile, "Tdist=%s\n", DUMP_F(Tdist));
-  fprintf(OutFile, "ete=%s\n", DUMP_F(ete));
-  fprintf(OutFile, "Tete=%s\n", DUMP_F(Tete));
-  fprintf(OutFile, "fuel=%s\n", DUMP_F(fuel));
-  fprintf(OutFile, "Tfuel=%s\n", DUMP_F(Tfuel));
-  fprintf(OutFile, "headingXXX=%s\n", DUMP_F(headingXXX));
-  fprintf(OutFile, "correctedheading=%s\n", DUMP_F(correctedheading));
-  fprintf(OutFile, "correctedvelocity=%s\n", DUMP_F(correctedvelocity));
-  /* The first of the three reserved integers. */
-  fprintf(OutFile, "reserved=%d\n", (int)Rec->reserved[0]);
+  for (size_t i = 0; i < sizeof(aDumpField) / sizeof(aDumpField[0]); i++) {
+    DumpLine(OutFile, &aDumpField[i], (const unsigned char *)Rec);
+  }
   fprintf(OutFile, "**********\n");
 }

@@ -24,9 +24,14 @@
 /* Most decimals RealText writes; larger requests are cut to this. */
 #define REAL_MAX_DECIMALS 9
 
-/* Bits of a double's significand field and its exponent bias. */
+/* Bits of a double's significand field, and its exponent bias. */
 #define DBL_FRAC_BITS 52
-#define DBL_EXP_BIAS 1075
+#define DBL_EXP_BIAS 1023
+
+/* What a double is, by its exponent field. */
+#define REAL_FINITE 0   /* zero, denormal or normal */
+#define REAL_INFINITE 1 /* an infinity */
+#define REAL_NAN 2      /* a NaN, quiet or signalling */
 
 /* An unsigned integer of up to BIG_WORDS 32-bit words, least significant
 ** word first. */
@@ -40,7 +45,7 @@ typedef struct tRealParts {
   uint64_t iMant; /* significand, hidden bit included (0 for zero) */
   int32_t iExp;   /* power of two of the significand's lowest bit */
   int32_t isNeg;  /* nonzero when the sign bit is set */
-  int32_t iKind;  /* 0 finite, 1 infinite, 2 NaN */
+  int32_t iKind;  /* REAL_FINITE, REAL_INFINITE or REAL_NAN */
 } tRealParts;
 
 /* Returns the sign, significand, exponent and kind of the double whose
@@ -50,17 +55,18 @@ static tRealParts SplitReal(uint64_t iBits) {
   uint32_t iField = (uint32_t)(iBits >> DBL_FRAC_BITS) & 0x7FFu;
   uint64_t iFrac = iBits & ((UINT64_C(1) << DBL_FRAC_BITS) - 1);
   Parts.isNeg = (int32_t)(iBits >> 63);
-  Parts.iKind = 0;
+  Parts.iKind = REAL_FINITE;
   if (iField == 0x7FFu) {
-    Parts.iKind = iFrac ? 2 : 1;
+    Parts.iKind = iFrac ? REAL_NAN : REAL_INFINITE;
     Parts.iMant = 0;
     Parts.iExp = 0;
   } else if (iField == 0) {
     Parts.iMant = iFrac;
-    Parts.iExp = 1 - DBL_EXP_BIAS;
+    /* The significand's lowest bit is worth 2^(1 - bias - 52). */
+    Parts.iExp = 1 - DBL_EXP_BIAS - DBL_FRAC_BITS;
   } else {
     Parts.iMant = iFrac | (UINT64_C(1) << DBL_FRAC_BITS);
-    Parts.iExp = (int32_t)iField - DBL_EXP_BIAS;
+    Parts.iExp = (int32_t)iField - DBL_EXP_BIAS - DBL_FRAC_BITS;
   }
   return Parts;
 }
@@ -202,11 +208,11 @@ void RealBitsText(uint64_t iBits, int32_t nDecimals, char *sText) {
   if (nDecimals < 0) nDecimals = 0;
   if (nDecimals > REAL_MAX_DECIMALS) nDecimals = REAL_MAX_DECIMALS;
   tRealParts Parts = SplitReal(iBits);
-  if (Parts.iKind == 2) {
+  if (Parts.iKind == REAL_NAN) {
     SetTerminated(sText, Parts.isNeg ? "-nan" : "nan", Parts.isNeg ? 4 : 3);
     return;
   }
-  if (Parts.iKind == 1) {
+  if (Parts.iKind == REAL_INFINITE) {
     SetTerminated(sText, Parts.isNeg ? "-inf" : "inf", Parts.isNeg ? 4 : 3);
     return;
   }
@@ -264,7 +270,7 @@ void MinutesText(double dMinutes, char *sText) {
   memcpy(&iBits, &dMinutes, sizeof(iBits));
   tRealParts Parts = SplitReal(iBits);
   /* The short way takes finite values from +0 up to below 64 = 2^6. */
-  if (Parts.isNeg || Parts.iKind != 0 ||
+  if (Parts.isNeg || Parts.iKind != REAL_FINITE ||
       (Parts.iMant && Parts.iExp + 53 > 6)) {
     RealBitsText(iBits, 2, sText);
     return;

@@ -231,6 +231,7 @@ TEST(ExportPlan, HandsBackTheCallersFloatingPointStateOnEveryPath) {
 }
 #endif
 
+/* The calls of one export, in the order include/plan_source.h gives. */
 TEST(ExportPlan, AsksTheHostInTheDocumentedOrder) {
   const int n = 4;
   SetPlan(WorkedExample());
