@@ -1,8 +1,8 @@
 # Tests of the build itself rather than of the module's behaviour: the
 # public headers compile alone as C and as C++ with this build's compilers
 # (native gcc, or MinGW gcc in the windows preset), the version is the same
-# wherever it is named, and (Windows) the users' zip comes out the same
-# from two clean builds. Included from the top-level CMakeLists.txt when
+# wherever it is named, and (Windows) brivanto.dll and the users' zip come
+# out the same from two clean builds. Included from the top-level CMakeLists.txt when
 # the test suite is built.
 
 # ---- each public header alone, as C17 and as C++17 ----
@@ -94,9 +94,9 @@ add_test(NAME version_check_rejects_other_version
 set_tests_properties(version_check_rejects_other_version PROPERTIES
   PASS_REGULAR_EXPRESSION "version check failed:.*${version_reject_re}")
 
-# ---- 32-bit Windows: two clean builds give the same users' zip ----
+# ---- 32-bit Windows: two clean builds give the same DLL and users' zip ----
 if(WIN32)
-  add_test(NAME win32_zip_reproducible
+  add_test(NAME dll_and_zip_reproducible
     COMMAND ${CMAKE_COMMAND}
       -DSOURCE=${PROJECT_SOURCE_DIR}
       -DWORK=${CMAKE_BINARY_DIR}/package_reproducible
@@ -105,5 +105,5 @@ if(WIN32)
       "-DGENERATOR=${CMAKE_GENERATOR}"
       -DPACKAGE_NAME=${BRIVANTO_PACKAGE_NAME}
       -P ${PROJECT_SOURCE_DIR}/cmake/check_package_reproducible.cmake)
-  set_tests_properties(win32_zip_reproducible PROPERTIES TIMEOUT 900)
+  set_tests_properties(dll_and_zip_reproducible PROPERTIES TIMEOUT 900)
 endif()

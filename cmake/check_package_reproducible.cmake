@@ -1,9 +1,12 @@
-# Makes the users' zip twice, each time in a fresh build folder under WORK
-# from a clean configure, and fails unless both builds name it
-# PACKAGE_NAME.zip, put nothing else in their dist folder, and give the
-# same bytes. The second build runs at least two seconds later (zip's
-# time resolution), under another umask and another time zone, so that
-# neither the files' times and modes nor the local time can leak in.
+# Makes brivanto.dll and the users' zip twice, each time in a fresh build
+# folder under WORK from a clean configure, and fails unless the two DLLs
+# are the same byte for byte (no time stamp, no build path in the image),
+# both builds name the zip PACKAGE_NAME.zip and put nothing else in their
+# dist folder, and the two zips are the same. The second build runs at
+# least two seconds later (zip's time resolution), under another umask and
+# another time zone, so that neither the files' times and modes nor the
+# local time can leak into either. The DLL is compared on its own as well
+# as inside the zip, so that a difference is named where it arises.
 # Run with cmake -P:
 #   cmake -DSOURCE=<repo> -DWORK=<scratch> -DTOOLCHAIN=cmake/mingw-i686.cmake
 #         -DBUILD_TYPE=Release -DGENERATOR="Unix Makefiles"
@@ -18,6 +21,7 @@ foreach(var SOURCE WORK TOOLCHAIN BUILD_TYPE GENERATOR PACKAGE_NAME)
 endforeach()
 
 set(zips "")
+set(dlls "")
 foreach(tree first second)
   set(dir "${WORK}/${tree}")
   file(REMOVE_RECURSE "${dir}")
@@ -50,10 +54,23 @@ foreach(tree first second)
     message(FATAL_ERROR "${dir}/dist holds '${made}'; want ${PACKAGE_NAME}.zip")
   endif()
   set(zip "${dir}/dist/${PACKAGE_NAME}.zip")
-  file(SHA256 "${zip}" sum)
-  message(STATUS "${zip}: ${sum}")
+  set(dll "${dir}/bin/brivanto.dll")
+  foreach(file IN ITEMS "${dll}" "${zip}")
+    file(SHA256 "${file}" sum)
+    message(STATUS "${file}: ${sum}")
+  endforeach()
   list(APPEND zips "${zip}")
+  list(APPEND dlls "${dll}")
 endforeach()
+
+list(GET dlls 0 first)
+list(GET dlls 1 second)
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${first}" "${second}"
+                RESULT_VARIABLE same)
+if(NOT same EQUAL 0)
+  message(FATAL_ERROR "two clean builds gave different DLLs:\n  ${first}\n  ${second}")
+endif()
+message(STATUS "two clean builds gave the same brivanto.dll")
 
 list(GET zips 0 first)
 list(GET zips 1 second)

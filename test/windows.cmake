@@ -2,8 +2,8 @@
 # after brivanto_tests is defined: GoogleTest cases in test_windows.cpp,
 # the DLL's export and import tables, TLS directory, start-up sections and
 # entry point read with objdump and the linker's map (and the check shown
-# to refuse each fault), two clean builds giving the same DLL, the zip, the
-# Pentium baseline, and exports into a full file system under Wine.
+# to refuse each fault), the zip's contents, the Pentium baseline, and
+# exports into a full file system under Wine.
 
 target_sources(brivanto_tests PRIVATE test_windows.cpp)
 target_link_libraries(brivanto_tests PRIVATE version)
@@ -91,16 +91,8 @@ foreach(case IN LISTS pe_reject_cases)
   endif()
 endforeach()
 
-# ---- two clean builds give a byte-identical brivanto.dll ----
-add_test(NAME dll_reproducible
-  COMMAND ${CMAKE_COMMAND}
-    -DSOURCE=${PROJECT_SOURCE_DIR}
-    -DWORK=${CMAKE_BINARY_DIR}/reproducible
-    -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}
-    -DBUILD_TYPE=${CMAKE_BUILD_TYPE}
-    "-DGENERATOR=${CMAKE_GENERATOR}"
-    -P ${PROJECT_SOURCE_DIR}/cmake/check_reproducible.cmake)
-set_tests_properties(dll_reproducible PROPERTIES TIMEOUT 900)
+# Two clean builds give the same brivanto.dll and zip: ctest
+# dll_and_zip_reproducible (cmake/build_checks.cmake).
 
 # ---- the users' zip holds brivanto.dll and the text, nothing else ----
 add_test(NAME win32_zip_contents
