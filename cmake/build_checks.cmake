@@ -45,13 +45,9 @@ set_tests_properties(header_check_rejects_cxx_only_as_c PROPERTIES
   PASS_REGULAR_EXPRESSION "refused cxx_only\\.h as C \\(c17\\)")
 
 # ---- one version everywhere ----
-# The module's texts, the user text and (on Windows) the version resource
-# agree with project(VERSION) and BRIVANTO_VERSION_TEXT.
-if(WIN32)
-  set(version_resource ON)
-else()
-  set(version_resource OFF)
-endif()
+# The module's texts and the user text agree with project(VERSION) and
+# BRIVANTO_VERSION_TEXT. (On Windows the version resource is checked by
+# WindowsDll.CarriesItsVersionResource, through Windows' own reader.)
 add_test(NAME version_agrees
   COMMAND ${CMAKE_COMMAND}
     -DVERSION=${PROJECT_VERSION}
@@ -62,22 +58,16 @@ add_test(NAME version_agrees
     -DWORK=${CMAKE_BINARY_DIR}/version_check
     -DTEXT=${PROJECT_SOURCE_DIR}/packaging/brivanto.txt
     "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
-    -DRESOURCE=${version_resource}
     -P ${PROJECT_SOURCE_DIR}/cmake/check_version.cmake)
 set_tests_properties(version_agrees PROPERTIES
   PASS_REGULAR_EXPRESSION "everywhere it is named"
   FAIL_REGULAR_EXPRESSION "check failed")
 
-# The same check must refuse the built module, its user text and its
-# version resource when held against another version.
+# The same check must refuse the built module and its user text when held
+# against another version.
 set(version_reject_re "ModuleSpec description is 'Tolvane v${BRIVANTO_VERSION_TEXT}'.*"
   "the closing line names v${BRIVANTO_VERSION_TEXT},.*"
   "does not name 9\\.99b1.*does not name 9\\.99\\.0\\.1")
-if(WIN32)
-  list(APPEND version_reject_re ".*fixed file version bytes.*"
-    "fixed product version bytes.*version resource FileDescription is.*"
-    "version resource FileVersion is.*version resource ProductVersion is")
-endif()
 string(REPLACE ";" "" version_reject_re "${version_reject_re}")
 add_test(NAME version_check_rejects_other_version
   COMMAND ${CMAKE_COMMAND}
@@ -89,7 +79,6 @@ add_test(NAME version_check_rejects_other_version
     -DWORK=${CMAKE_BINARY_DIR}/version_check_other
     -DTEXT=${PROJECT_SOURCE_DIR}/packaging/brivanto.txt
     "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
-    -DRESOURCE=${version_resource}
     -P ${PROJECT_SOURCE_DIR}/cmake/check_version.cmake)
 set_tests_properties(version_check_rejects_other_version PROPERTIES
   PASS_REGULAR_EXPRESSION "version check failed:.*${version_reject_re}")

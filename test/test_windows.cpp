@@ -250,6 +250,11 @@ std::string VersionString(const std::vector<char> &aInfo, const char *zKey) {
   return std::string((const char *)pValue);
 }
 
+/* The version resource as Windows reads it (GetFileVersionInfo and
+** VerQueryValue): the fixed and string versions against the expected
+** version, the description against ModuleSpec's, and the file type and
+** names. The only check of the resource: version_agrees covers the
+** module's texts and the user text. */
 TEST(WindowsDll, CarriesItsVersionResource) {
   DWORD iHandle = 0;
   DWORD nInfo = GetFileVersionInfoSizeA(BRIVANTO_MODULE_PATH, &iHandle);
