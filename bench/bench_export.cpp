@@ -13,7 +13,8 @@
 ** summary at the end gives the export's CPU time per item, of the fastest
 ** and of the median repetition, as a ratio to each floor, and at each size
 ** as a ratio to 1,000 items. The plans and floors are in bench_floors.h,
-** shared with the Windows benchmark (bench_windows.cpp).
+** shared with the Windows benchmark (bench_windows.cpp), which alone times
+** the shipped DLL; this one alone gives CPU time and instruction counts.
 **
 **   brivanto-bench [--benchmark_* flags]   time the three writers
 **   brivanto-bench --once=N                write a plan of N items once each

@@ -8,8 +8,9 @@
 ** plan size it writes the plan file three ways into a scratch folder:
 **
 **   export        ExportPlan, with its reads of every item through flsupp
-**   format_floor  the same lines with the same printf formats (MinGW's, as
-**                 the module's) in one loop over an array of the items
+**   format_floor  the same lines with the same printf formats (MinGW's,
+**                 the test programs') in one loop over an array of the
+**                 items
 **   io_floor      the finished bytes with one fwrite
 **
 ** and compares both floors' files with the module's byte for byte before
@@ -19,6 +20,10 @@
 ** lasting about --batch-ms. Times are wall time (QueryPerformanceCounter).
 ** The table gives each way's fastest and median repetition per item, the
 ** MB/s of each, and the export's ratios to both floors.
+** Beside brivanto-bench (bench_export.cpp) it alone times the shipped DLL:
+** x87 arithmetic, msvcrt's stdio, Wine's file system. Google Benchmark is
+** not cross-built, so the rounds and the summary are its own; the Linux
+** benchmark alone gives CPU time and, through callgrind, instructions.
 **
 **   brivanto-bench-windows [--rounds=N] [--batch-ms=N] [--dir=FOLDER]
 **                          [ITEMS ...]

@@ -8,6 +8,9 @@
 ** that holds for any record: the result, the file's structure and bounds,
 ** every waypoint line. The libFuzzer target (fuzz_export.cpp) and the
 ** GoogleTest replay of the seeds and of fuzz/regressions/ both call it.
+** Beside the round-trip reader (test/test_roundtrip.cpp, both platforms)
+** it alone checks records of any bytes (unterminated texts, NaNs, values
+** far out of range), the calls made to flsupp, and the dump.
 */
 #ifndef FUZZ_CHECK_H
 #define FUZZ_CHECK_H

@@ -7,6 +7,13 @@
 ** one by one and nothing else (no sscanf, strtod or strtol, which follow
 ** the process's locale as printf does), so a decimal comma or a grouped
 ** number in the file is a fault here, whatever the locale.
+**
+** What it alone catches among the three readers of written files: it runs
+** on both platforms, so it alone reads back random plans that the DLL
+** writes under Wine. The fuzz checker (fuzz/fuzz_check.cpp, Linux only)
+** alone models every line of any record against glibc's printf; the
+** expected file (test/data/worked_example.pln.in) alone pins the literal
+** bytes, CR LF included.
 */
 #include <gtest/gtest.h>
 
