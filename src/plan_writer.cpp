@@ -38,16 +38,19 @@ int32_t TruncToInt32(double dValue) {
    POSITION_TEXT_MAX + TEXT_LEN(", ") + POSITION_TEXT_MAX + TEXT_LEN(", ") + \
    ALTITUDE_FIELD_MAX + TEXT_LEN(",\n"))
 
-/* Room for the longest section line, line end included: the
-** "destination_id=" line, as ProcessFlightPlan puts it together. */
+/* The longest key of a section line, "cruising_altitude=". */
+#define SECTION_KEY_MAX TEXT_LEN("cruising_altitude=")
+
+/* Room for the longest section line, line end included: a key followed
+** by the fields of the departure_id and destination_id lines. */
 #define SECTION_LINE_SIZE                                                   \
-  (TEXT_LEN("destination_id=") + PLAN_ID_WIDTH + TEXT_LEN(", ") +           \
-   POSITION_TEXT_MAX + TEXT_LEN(", ") + POSITION_TEXT_MAX + TEXT_LEN(", ") + \
+  (SECTION_KEY_MAX + PLAN_ID_WIDTH + TEXT_LEN(", ") + POSITION_TEXT_MAX +   \
+   TEXT_LEN(", ") + POSITION_TEXT_MAX + TEXT_LEN(", ") +                    \
    ALTITUDE_FIELD_MAX + TEXT_LEN("\n"))
 
-static_assert(TEXT_LEN("departure_name=") + PLAN_NAME_WIDTH + 1 <=
+static_assert(SECTION_KEY_MAX + PLAN_NAME_WIDTH + 1 <=
                   SECTION_LINE_SIZE,
-              "the name lines fit a section line");
+              "a key and a name fit a section line");
 static_assert(TEXT_LEN(";created using ** ") + TEXT_LEN(MODULE_BANNER) +
                       TEXT_LEN(" ** ") + TEXT_LEN(MODULE_ATTRIBUTION) + 1 <=
                   SECTION_LINE_SIZE,
@@ -209,18 +212,42 @@ void PrintWayPoints(FILE *OutFile) {
   }
 }
 
-/* Writes "zKey" followed by an Id, three position and altitude fields of
-** *Rec and the line end ("%s%.*s, %s, %s, %0+7d.00\n") to OutFile: the
+/* Writes the section line zKey, zValue (at most nValue bytes of it) and
+** the line end ("%s%.*s\n") to OutFile. */
+static void PrintKeyLine(FILE *OutFile, const char *zKey, const char *zValue,
+                         int nValue) {
+  char sLine[SECTION_LINE_SIZE];
+  char *z = PutText(sLine, zKey, SECTION_KEY_MAX);
+  z = PutText(z, zValue, nValue);
+  z = PUT_LITERAL(z, "\n");
+  WriteLine(OutFile, sLine, z);
+}
+
+/* Writes the section line zKey, the departure's Id, zSep, the
+** destination's Id and the line end to OutFile: the title and
+** description lines. */
+static void PrintIdsLine(FILE *OutFile, const char *zKey, const char *zSep,
+                         const tPlanRec *DeptRec, const tPlanRec *DestRec) {
+  char sLine[SECTION_LINE_SIZE];
+  char *z = PutText(sLine, zKey, SECTION_KEY_MAX);
+  z = PutText(z, DeptRec->Id, PLAN_ID_WIDTH);
+  z = PutText(z, zSep, TEXT_LEN(" to "));
+  z = PutText(z, DestRec->Id, PLAN_ID_WIDTH);
+  z = PUT_LITERAL(z, "\n");
+  WriteLine(OutFile, sLine, z);
+}
+
+/* Writes the section line zKey, the Id, position texts and altitude field
+** of *Rec and the line end ("%s%.*s, %s, %s, %0+7d.00\n") to OutFile: the
 ** departure_id and destination_id lines. */
-static void PrintPlaceLine(FILE *OutFile, const char *zKey, int nKey,
+static void PrintPlaceLine(FILE *OutFile, const char *zKey,
                            const tPlanRec *Rec) {
   char sLat[POSITION_TEXT_SIZE];
   char sLon[POSITION_TEXT_SIZE];
   char sLine[SECTION_LINE_SIZE];
   DeciToMin(Rec->lat, 1, sLat);
   DeciToMin(Rec->lon, 0, sLon);
-  char *z = sLine;
-  z = PutText(z, zKey, nKey);
+  char *z = PutText(sLine, zKey, SECTION_KEY_MAX);
   z = PutText(z, Rec->Id, PLAN_ID_WIDTH);
   z = PUT_LITERAL(z, ", ");
   z = PutText(z, sLat, POSITION_TEXT_MAX);
@@ -237,8 +264,6 @@ void ProcessFlightPlan(FILE *OutFile) {
   tPlanRec DeptRec;
   tPlanRec DestRec;
   tPlanRec Rec;
-  char sLine[SECTION_LINE_SIZE];
-  char *z;
 
   int32_t j = PlanGetCount();
   FetchItem(&DeptRec, 0);
@@ -261,62 +286,25 @@ void ProcessFlightPlan(FILE *OutFile) {
     sRouteType = "3";
   }
 
-  /* Each line below is put together in sLine, checked against its bound
-  ** in the builds that check invariants, and written with one call. */
-  z = PUT_LITERAL(sLine, "[flightplan]\n");
-  WriteLine(OutFile, sLine, z);
-
-  z = PUT_LITERAL(sLine, "title=");
-  z = PutText(z, DeptRec.Id, PLAN_ID_WIDTH);
-  z = PUT_LITERAL(z, " to ");
-  z = PutText(z, DestRec.Id, PLAN_ID_WIDTH);
-  z = PUT_LITERAL(z, "\n");
-  WriteLine(OutFile, sLine, z);
-
-  z = PUT_LITERAL(sLine, "description=");
-  z = PutText(z, DeptRec.Id, PLAN_ID_WIDTH);
-  z = PUT_LITERAL(z, ", ");
-  z = PutText(z, DestRec.Id, PLAN_ID_WIDTH);
-  z = PUT_LITERAL(z, "\n");
-  WriteLine(OutFile, sLine, z);
-
-  z = PUT_LITERAL(sLine, "type=");
-  z = PutText(z, sFlightType, TEXT_LEN("VFR"));
-  z = PUT_LITERAL(z, "\n");
-  WriteLine(OutFile, sLine, z);
-
-  z = PUT_LITERAL(sLine, "routetype=");
-  z = PutText(z, sRouteType, TEXT_LEN("2"));
-  z = PUT_LITERAL(z, "\n");
-  WriteLine(OutFile, sLine, z);
-
-  z = PUT_LITERAL(sLine, "cruising_altitude=");
-  z = PutInt(z, TruncToInt32(dCruiseAlt));
-  z = PUT_LITERAL(z, "\n");
-  WriteLine(OutFile, sLine, z);
-
-  PrintPlaceLine(OutFile, "departure_id=", TEXT_LEN("departure_id="),
-                 &DeptRec);
-
-  z = PUT_LITERAL(sLine, "departure_name=");
-  z = PutText(z, DeptRec.Name, PLAN_NAME_WIDTH);
-  z = PUT_LITERAL(z, "\n");
-  WriteLine(OutFile, sLine, z);
-
-  PrintPlaceLine(OutFile, "destination_id=", TEXT_LEN("destination_id="),
-                 &DestRec);
-
-  z = PUT_LITERAL(sLine, "destination_name=");
-  z = PutText(z, DestRec.Name, PLAN_NAME_WIDTH);
-  z = PUT_LITERAL(z, "\n");
-  WriteLine(OutFile, sLine, z);
-
-  z = PUT_LITERAL(sLine, "alternate_name=\n");
-  WriteLine(OutFile, sLine, z);
+  /* Each line is put together on the stack and written with one call. */
+  char sAlt[INT_TEXT_MAX];
+  int nAlt = (int)(PutInt(sAlt, TruncToInt32(dCruiseAlt)) - sAlt);
+  PrintKeyLine(OutFile, "[flightplan]", "", 0);
+  PrintIdsLine(OutFile, "title=", " to ", &DeptRec, &DestRec);
+  PrintIdsLine(OutFile, "description=", ", ", &DeptRec, &DestRec);
+  PrintKeyLine(OutFile, "type=", sFlightType, TEXT_LEN("VFR"));
+  PrintKeyLine(OutFile, "routetype=", sRouteType, TEXT_LEN("2"));
+  PrintKeyLine(OutFile, "cruising_altitude=", sAlt, nAlt);
+  PrintPlaceLine(OutFile, "departure_id=", &DeptRec);
+  PrintKeyLine(OutFile, "departure_name=", DeptRec.Name, PLAN_NAME_WIDTH);
+  PrintPlaceLine(OutFile, "destination_id=", &DestRec);
+  PrintKeyLine(OutFile, "destination_name=", DestRec.Name, PLAN_NAME_WIDTH);
+  PrintKeyLine(OutFile, "alternate_name=", "", 0);
 
   PrintWayPoints(OutFile);
 
-  z = PUT_LITERAL(sLine, ";created using ** ");
+  char sLine[SECTION_LINE_SIZE];
+  char *z = PUT_LITERAL(sLine, ";created using ** ");
   z = PUT_LITERAL(z, MODULE_BANNER);
   z = PUT_LITERAL(z, " ** ");
   z = PUT_LITERAL(z, MODULE_ATTRIBUTION);
