@@ -194,7 +194,9 @@ TEST(FileFaults, UnopenablePathsGiveZeroAndLeaveNothingBehind) {
   tInFolder InRoot(zRoot);
   ASSERT_TRUE(InRoot.isIn) << "cannot change to " << zRoot;
   for (const auto &c : aCase) {
+    int nOpen = OpenStreamCount();
     EXPECT_EQ(0, ExportPlan(c.zPath.c_str())) << c.zWhat;
+    EXPECT_EQ(nOpen, OpenStreamCount()) << c.zWhat << ": descriptors open";
     EXPECT_EQ(aBefore, Snapshot(zRoot)) << c.zWhat << " left the folder changed";
   }
 }
@@ -290,11 +292,13 @@ TEST(FileFaults, FileThatCannotGrowGivesZero) {
       sigaction(SIGXFSZ, &Ignore, &OldAction);
       struct rlimit Lim = Old;
       Lim.rlim_cur = nLimit;
+      int nOpen = OpenStreamCount();
       ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &Lim));
       int32_t r = ExportPlan(zPath.c_str());
       setrlimit(RLIMIT_FSIZE, &Old);
       sigaction(SIGXFSZ, &OldAction, nullptr);
       EXPECT_EQ(isFit ? 1 : 0, r) << "limit " << nLimit << ", " << c.zWhat << ", " << c.nBytes << " bytes";
+      EXPECT_EQ(nOpen, OpenStreamCount()) << "limit " << nLimit << ", " << c.zWhat << ": descriptors open";
       std::string zGot = ReadBytes(zPath);
       EXPECT_EQ(zWant.substr(0, isFit ? zWant.size() : (size_t)nLimit), zGot)
           << "limit " << nLimit << ", " << c.zWhat << ": the file keeps what fitted";
