@@ -395,6 +395,43 @@ TEST(PlanWriter, ReadsIdAndNameNoFurtherThanTheirFields) {
   EXPECT_EQ(0u, aLine.back().find(EXPECTED_CLOSING_START)) << aLine.back();
 }
 
+/* The first 114 digits of the minutes past the saturated degrees of
+** 1e300: all that a 127-character position text holds of them after its
+** letter, degrees and "* ". */
+const char *const zMinutes1e300Cut =
+    "6000000000000001028796677600562391635296810598601223792500021489580155"
+    "09470394164636974368747678648594301762115235";
+
+TEST(PlanWriter, LongestWaypointLinesFillTheirBound) {
+  /* Every field at the widest a small plan gives it: Ids of six bytes
+  ** with no NUL, two 127-character position texts (-1e300 degrees), the
+  ** altitude field of -2147483648, the letters "JA" and "VA", and the
+  ** commented line of an item without letters, numbered -1. */
+  SetPlan({UnterminatedRec(2, 'C', 'M', -1e300, -1e300, -1e300),
+           UnterminatedRec(ID_JROUTE, 'J', 'M', -1e300, -1e300, -1e300),
+           UnterminatedRec(ID_VAWY, 'V', 'M', -1e300, -1e300, -1e300)});
+  std::string zPath = TestPath("longest_lines.pln");
+  ASSERT_EQ(1, ExportPlan(zPath.c_str()));
+  const std::string zTail = std::string(", S2147483647* ") + zMinutes1e300Cut +
+                            ", W2147483647* " + zMinutes1e300Cut + ", -2147483648.00,";
+  const std::vector<std::string> aWant = {
+      ";waypoint.-1=CCCCCC, U" + zTail,
+      "waypoint.0=JJJJJJ, JA" + zTail,
+      "waypoint.1=VVVVVV, VA" + zTail,
+  };
+  /* The waypoint lines stand right after "alternate_name=". */
+  std::vector<std::string> aLine = SplitLines(ReadText(zPath));
+  ASSERT_EQ(15u, aLine.size());
+  for (size_t i = 0; i < aWant.size(); i++) EXPECT_EQ(aWant[i], aLine[11 + i]) << "waypoint line " << i;
+  /* WAYPOINT_LINE_SIZE sums each field at its widest: it is the "JA"
+  ** line with its line end, the comment prefix before it and its number
+  ** at the longest a 32-bit integer can be ("-2147483648" for "0"). No
+  ** line is that long: a commented item has the one letter U, an item
+  ** with two letters no ";", and no number is below -1. */
+  EXPECT_EQ((size_t)WAYPOINT_LINE_SIZE,
+            TEXT_LEN(";") + aLine[12].size() + TEXT_LEN("\n") + (INT_TEXT_MAX - TEXT_LEN("0")));
+}
+
 TEST(PlanWriter, FieldsOutsideTheSixUsedChangeNothing) {
   std::vector<tPlanRec> aPlan = WorkedExample();
   SetPlan(aPlan);
