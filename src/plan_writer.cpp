@@ -29,15 +29,6 @@ int32_t TruncToInt32(double dValue) {
   return (int32_t)dValue;
 }
 
-/* Room for the longest waypoint line, line end included, as PrintWayPoints
-** puts it together: the comment prefix, the number, the Id to its field's
-** width, the type letters, two position texts and the altitude field. */
-#define WAYPOINT_LINE_SIZE                                                  \
-  (TEXT_LEN(";") + TEXT_LEN("waypoint.") + INT_TEXT_MAX + TEXT_LEN("=") +   \
-   PLAN_ID_WIDTH + TEXT_LEN(", ") + NAV_LETTER_MAX + TEXT_LEN(", ") +       \
-   POSITION_TEXT_MAX + TEXT_LEN(", ") + POSITION_TEXT_MAX + TEXT_LEN(", ") + \
-   ALTITUDE_FIELD_MAX + TEXT_LEN(",\n"))
-
 /* The longest key of a section line, "cruising_altitude=". */
 #define SECTION_KEY_MAX TEXT_LEN("cruising_altitude=")
 

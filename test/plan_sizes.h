@@ -7,14 +7,16 @@
 ** runtime reports each differently; a table of sizes covers every one.
 **
 ** Also here: the device that fails every write (/dev/full, or Z:\dev\full
-** under Wine) and the check of a full file system, which the Linux test
-** and the Windows test run under Wine share.
+** under Wine), the count of open streams that tells a failed export closed
+** its file, and the check of a full file system, which the Linux test and
+** the Windows test run under Wine share.
 */
 #ifndef PLAN_SIZES_H
 #define PLAN_SIZES_H
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -28,6 +30,7 @@
 #  include <process.h>
 #  include <windows.h>
 #else
+#  include <dirent.h>
 #  include <sys/statvfs.h>
 #  include <unistd.h>
 #endif
@@ -162,6 +165,26 @@ inline std::string FullDevicePath(std::string *pzWhyNot) {
 #endif
 }
 
+/* Returns how many streams the process holds open: on Windows the count
+** the runtime's _flushall returns (it writes out their buffers too), on
+** Linux the descriptors in /proc/self/fd, of which every open stream holds
+** one. An export, failed or not, leaves the count as it found it. */
+inline int OpenStreamCount(void) {
+#if defined(_WIN32)
+  return _flushall();
+#else
+  DIR *pDir = opendir("/proc/self/fd");
+  if (!pDir) {
+    ADD_FAILURE() << "cannot list /proc/self/fd: " << strerror(errno);
+    return -1;
+  }
+  int n = 0;
+  while (struct dirent *pEnt = readdir(pDir)) n += pEnt->d_name[0] != '.';
+  closedir(pDir);
+  return n;
+#endif
+}
+
 /* Returns the bytes the file system holding the folder zDir still takes,
 ** or -1 if it cannot be told. */
 inline long long FreeBytes(const std::string &zDir) {
@@ -212,8 +235,9 @@ inline long long WriteFiller(const std::string &zPath, long long nBytes) {
 ** mount point of a small one, of no other use) while it is filled to the
 ** last byte and while it has one page or two pages free, and checks the
 ** results: 1 and the right bytes for a plan that fits, 0 for one that does
-** not, whose file stays as the failure left it. Every file written is
-** removed again. Returns the number of exports run. */
+** not, whose file stays as the failure left it, and no stream left open.
+** Every file written is removed again: on Windows a file still open
+** cannot be. Returns the number of exports run. */
 inline int CheckFullFileSystem(const std::string &zDir, const std::vector<tSizeCase> &aCase) {
   std::string zFiller = InFolder(zDir, "filler.bin");
   std::string zPlan = InFolder(zDir, "plan.pln");
@@ -245,8 +269,10 @@ inline int CheckFullFileSystem(const std::string &zDir, const std::vector<tSizeC
       SetPlan(c.aPlan);
       std::string zWant = isFit ? RunWriter("full_fs_reference.pln") : "";
       SetPlan(c.aPlan);
+      int nOpen = OpenStreamCount();
       EXPECT_EQ(isFit ? 1 : 0, ExportPlan(zPlan.c_str()))
           << zState << ", " << c.zWhat << ", " << c.nBytes << " bytes";
+      EXPECT_EQ(nOpen, OpenStreamCount()) << zState << ", " << c.zWhat << ": streams open";
       nRun++;
       std::string zGot = ReadBytes(zPlan);
       if (isFit) {
@@ -256,7 +282,8 @@ inline int CheckFullFileSystem(const std::string &zDir, const std::vector<tSizeC
         EXPECT_TRUE(PathExists(zPlan)) << zState << ", " << c.zWhat << ": the file was removed";
         EXPECT_LE((long long)zGot.size(), nFree) << zState << ", " << c.zWhat;
       }
-      remove(zPlan.c_str());
+      EXPECT_EQ(0, remove(zPlan.c_str())) << zState << ", " << c.zWhat << ": cannot remove "
+                                          << zPlan;
     }
     remove(zFiller.c_str());
   }

@@ -11,6 +11,9 @@
 ** that does not fit, wherever in the file the write fails, and 1 with the
 ** whole file for every plan that does. Where the machine cannot give a
 ** test what it needs, the test skips and says why.
+** A close that fails after every byte was flushed (the program is linked
+** with -Wl,--wrap=fclose, and __wrap_fclose below fails the closes a test
+** asks it to) gives 0. No failed export leaves a descriptor open.
 ** Concurrent exports to different files must each give the whole file;
 ** the tsan preset runs this under ThreadSanitizer.
 */
@@ -29,6 +32,7 @@
 #  include <linux/fs.h>
 #endif
 
+#include <atomic>
 #include <map>
 #include <thread>
 
@@ -36,6 +40,43 @@
 #include "test_util.h"
 
 namespace {
+
+/* Closes still to fail, as a test asked (tFailingCloses), and closes made
+** so far, by every fclose of the program. */
+std::atomic<int> nCloseFailures{0};
+std::atomic<int> nCloses{0};
+
+}  // namespace
+
+/* The C library's own fclose, under the name --wrap gives it. */
+extern "C" int __real_fclose(FILE *pFile);
+
+/* Every fclose of this program, the module's included: closes pFile for
+** real, then returns EOF while a test asks for failing closes, else the
+** real close's result. */
+extern "C" int __wrap_fclose(FILE *pFile) {
+  int iResult = __real_fclose(pFile);
+  nCloses++;
+  if (nCloseFailures > 0) {
+    nCloseFailures--;
+    return EOF;
+  }
+  return iResult;
+}
+
+namespace {
+
+/* Makes the next nFail closes report EOF for as long as it lives (after
+** closing their streams), and counts the closes made meanwhile. */
+struct tFailingCloses {
+  int nAtStart;  /* nCloses when it was made */
+  explicit tFailingCloses(int nFail) : nAtStart(nCloses) { nCloseFailures = nFail; }
+  ~tFailingCloses() { nCloseFailures = 0; }
+  /* Returns the closes made since it was made. */
+  int Closed() const { return nCloses - nAtStart; }
+  /* Returns the failures asked for that no close has used yet. */
+  int Unused() const { return nCloseFailures; }
+};
 
 /* Writes zText to the file zPath, replacing it; returns 1 on success. */
 int PutFile(const std::string &zPath, const std::string &zText) {
@@ -153,7 +194,9 @@ TEST(FileFaults, UnopenablePathsGiveZeroAndLeaveNothingBehind) {
   tInFolder InRoot(zRoot);
   ASSERT_TRUE(InRoot.isIn) << "cannot change to " << zRoot;
   for (const auto &c : aCase) {
+    int nOpen = OpenStreamCount();
     EXPECT_EQ(0, ExportPlan(c.zPath.c_str())) << c.zWhat;
+    EXPECT_EQ(nOpen, OpenStreamCount()) << c.zWhat << ": descriptors open";
     EXPECT_EQ(aBefore, Snapshot(zRoot)) << c.zWhat << " left the folder changed";
   }
 }
@@ -249,11 +292,13 @@ TEST(FileFaults, FileThatCannotGrowGivesZero) {
       sigaction(SIGXFSZ, &Ignore, &OldAction);
       struct rlimit Lim = Old;
       Lim.rlim_cur = nLimit;
+      int nOpen = OpenStreamCount();
       ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &Lim));
       int32_t r = ExportPlan(zPath.c_str());
       setrlimit(RLIMIT_FSIZE, &Old);
       sigaction(SIGXFSZ, &OldAction, nullptr);
       EXPECT_EQ(isFit ? 1 : 0, r) << "limit " << nLimit << ", " << c.zWhat << ", " << c.nBytes << " bytes";
+      EXPECT_EQ(nOpen, OpenStreamCount()) << "limit " << nLimit << ", " << c.zWhat << ": descriptors open";
       std::string zGot = ReadBytes(zPath);
       EXPECT_EQ(zWant.substr(0, isFit ? zWant.size() : (size_t)nLimit), zGot)
           << "limit " << nLimit << ", " << c.zWhat << ": the file keeps what fitted";
@@ -263,6 +308,57 @@ TEST(FileFaults, FileThatCannotGrowGivesZero) {
     GTEST_SKIP() << "the hard file-size limit is " << (unsigned long long)Old.rlim_max
                  << " bytes, below the limits" << zDropped
                  << " bytes, whose cases did not run";
+  }
+}
+
+TEST(FileFaults, CloseThatFailsGivesZero) {
+  /* ExportPlan flushes the stream before it closes it, so when only the
+  ** close fails, the whole file has reached the system, and the close's
+  ** result alone tells the export failed. Each export closes its stream
+  ** once, failing or not; a plan of one buffer and one of many. */
+  const struct {
+    const char *zWhat;
+    std::vector<tPlanRec> aPlan;
+  } aCase[] = {
+      {"the worked example", WorkedExample()},
+      {"5000 items", std::vector<tPlanRec>(5000, SizeRec(""))},
+  };
+  std::string zPath = TestPath("failing_close.pln");
+  for (const auto &c : aCase) {
+    SetPlan(c.aPlan);
+    std::string zWant = RunWriter("failing_close_reference.pln");
+    for (int isFailing : {1, 0}) {
+      int32_t iResult;
+      int nClosed, nUnused;
+      {
+        tFailingCloses Fail(isFailing);
+        iResult = ExportPlan(zPath.c_str());
+        nClosed = Fail.Closed();
+        nUnused = Fail.Unused();
+      }
+      const char *zHow = isFailing ? ", the close failing" : "";
+      EXPECT_EQ(isFailing ? 0 : 1, iResult) << c.zWhat << zHow;
+      EXPECT_EQ(1, nClosed) << c.zWhat << zHow << ": closes made";
+      EXPECT_EQ(0, nUnused) << c.zWhat << zHow << ": the failure was not used";
+      EXPECT_EQ(zWant, ReadBytes(zPath)) << c.zWhat << zHow;
+    }
+  }
+}
+
+TEST(FileFaults, WrappedCloseHandsOnTheRealResult) {
+  /* Unless a test asks for failures, the wrapped close is the C library's:
+  ** a stream that closes cleanly gives 0, and one whose descriptor was
+  ** closed under it cannot write out its buffer and gives EOF. */
+  for (int isBroken : {0, 1}) {
+    std::string zPath = TestPath("wrapped_close.txt");
+    FILE *pFile = fopen(zPath.c_str(), "w");
+    ASSERT_NE(nullptr, pFile) << zPath;
+    fputs("buffered\n", pFile);
+    if (isBroken) close(fileno(pFile));
+    tFailingCloses Count(0);
+    EXPECT_EQ(isBroken ? EOF : 0, fclose(pFile)) << (isBroken ? "broken" : "clean");
+    EXPECT_EQ(1, Count.Closed());
+    EXPECT_EQ(isBroken ? "" : "buffered\n", ReadBytes(zPath));
   }
 }
 

@@ -4,8 +4,9 @@
 ** RealText and MinutesText against the texts glibc's printf writes in the
 ** C locale (a table of the cases that matter: ties, 60.00, zeros,
 ** denormals, roundings that carry from one 32-bit word of the exact
-** integer arithmetic into the next, NaN with either sign, infinities,
-** DBL_MAX); and ExportPlan
+** integer arithmetic into the next, roundings decided by the one set bit
+** just under the half, the smallest minutes that round up, NaN with either
+** sign, infinities, DBL_MAX); and ExportPlan
 ** in hostile states a host may leave behind: unmasked floating-point
 ** exceptions with a record full of NaN, infinities and huge values, other
 ** rounding modes, a decimal-comma locale, and on Windows a binary _fmode.
@@ -89,6 +90,24 @@ std::vector<tRealCase> RealCases() {
       /* exact ties of a millionth: 1/128 and 3/128 */
       {0.0078125, 6, "0.007812"},
       {0.0234375, 6, "0.023438"},
+      /* below the last digit kept lies exactly three quarters of a unit:
+      ** the half bit and the bit under it, nothing else. The kept digit is
+      ** even, so the value rounds up only when the sticky range reaches the
+      ** bit under the half; without it the value looks like a tie and
+      ** rounds down. That bit is the top bit of the bignum's lowest word
+      ** for 524288.75 and 524288.1875, a bit of the next word for the
+      ** others */
+      {2.75, 0, "3"},
+      {524288.75, 0, "524289"},
+      {0.1875, 2, "0.19"},
+      {524288.1875, 2, "524288.19"},
+      {0.01171875, 6, "0.011719"},
+      {-0.01171875, 6, "-0.011719"},
+      /* the lowest binades whose minutes round up to 0.01: the short way's
+      ** shift is 60 (from 2^-8) and 59 (from 2^-7) */
+      {0.005, 2, "0.01"},
+      {0.00625, 2, "0.01"},
+      {0.0078125, 2, "0.01"},
       /* decimal "ties" that are not exact in binary */
       {1.005, 2, "1.00"},
       {2.675, 2, "2.67"},

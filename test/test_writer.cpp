@@ -72,11 +72,56 @@ TEST(DeciToMin, WritesHemisphereDegreesAndMinutes) {
   }
 }
 
+/* Puts the x87 into the state ExportPlan gives the module's arithmetic,
+** 53-bit precision, for as long as it lives, on 32-bit x86 (elsewhere it
+** does nothing). A test that calls DeciToMin itself runs in its runtime's
+** state, MinGW's 64-bit precision, in which the minutes of positions
+** from about 9e15 degrees on come out otherwise. */
+struct tModuleX87 {
+  uint16_t iOld = 0;  /* the control word to put back */
+  tModuleX87() {
+#if defined(__i386__)
+    uint16_t iCw = 0x027F;
+    __asm__ __volatile__("fnstcw %0" : "=m"(iOld));
+    __asm__ __volatile__("fldcw %0" : : "m"(iCw));
+#endif
+  }
+  ~tModuleX87() {
+#if defined(__i386__)
+    __asm__ __volatile__("fldcw %0" : : "m"(iOld));
+#endif
+  }
+};
+
+/* Exports a one-item plan at dLat, dLon through ExportPlan, which sets the
+** module's floating-point state itself, and puts the two position texts
+** of its waypoint line in *pzLat and *pzLon; returns 0 if the export or
+** the line is not as it must be. */
+int ExportedPositions(double dLat, double dLon, std::string *pzLat, std::string *pzLon) {
+  SetPlan({MakeRec(ID_VOR, "P", "", dLat, dLon, 0.0)});
+  std::string zPath = TestPath("exported_positions.pln");
+  if (ExportPlan(zPath.c_str()) != 1) return 0;
+  std::vector<std::string> a = LinesStarting(ReadText(zPath), "waypoint.0=P, V, ");
+  if (a.size() != 1) return 0;
+  /* "waypoint.0=P, V, <lat>, <lon>, +000000.00,": no position text holds
+  ** ", ". */
+  std::string z = a[0].substr(TEXT_LEN("waypoint.0=P, V, "));
+  size_t iLatEnd = z.find(", ");
+  size_t iLonEnd = iLatEnd == std::string::npos ? iLatEnd : z.find(", ", iLatEnd + 2);
+  if (iLonEnd == std::string::npos || z.substr(iLonEnd) != ", +000000.00,") return 0;
+  *pzLat = z.substr(0, iLatEnd);
+  *pzLon = z.substr(iLatEnd + 2, iLonEnd - iLatEnd - 2);
+  return 1;
+}
+
 /* Degrees past the 32-bit range saturate (NaN counts as 0), and however
 ** long the minutes grow, the text keeps to the bound the file format
 ** promises, 127 characters and the NUL, and writes no byte past it; long
 ** texts are cut to exactly that many, as snprintf cuts them. On Linux
-** every text is the one "%s%d* %0.2f'" writes in the C locale. */
+** every text is the one "%s%d* %0.2f'" writes in the C locale. Each row is
+** written by DeciToMin called here and by ExportPlan, whose waypoint line
+** must hold the same texts: only ExportPlan sets the module's
+** floating-point state. */
 TEST(DeciToMin, OutOfRangeTextIsBoundedAndAsPrintf) {
   const struct {
     double dValue;       /* decimal degrees */
@@ -97,24 +142,45 @@ TEST(DeciToMin, OutOfRangeTextIsBoundedAndAsPrintf) {
       {4294967296.5, "E2147483647* 128849018970.00'", 0},
       {1e10, "E2147483647* 471150981180.00'", 0},
       {1e18, "E2147483647* 59999999871150981120.00'", 0},
+      /* From 2^53 + 2^31 degrees on, the difference with the saturated
+      ** degrees is no longer a double, and the x87 at 64-bit precision
+      ** keeps it whole where 53 bits (SSE's, printf's, the module's under
+      ** ExportPlan) round it: each of these comes out otherwise at 64
+      ** bits. 9007203549708288 is 2^53 + 2^32. */
+      {1e16, "E2147483647* 599999871150981120.00'", 0},
+      {-1.2345678901234568e16, "W2147483647* 740740605225055232.00'", 0},
+      {9007203549708288.0, "E2147483647* 540432084133478400.00'", 0},
+      {1.2005e19, "E2147483647* 720299999871150850048.00'", 0},
   };
   for (const auto &c : aCase) {
+    std::string azExported[2];  /* ExportPlan's longitude and latitude */
+    ASSERT_TRUE(ExportedPositions(c.dValue, c.dValue, &azExported[1], &azExported[0]))
+        << c.dValue;
     for (int isLat = 0; isLat <= 1; isLat++) {
       std::string zWant = c.zText;
       if (isLat) zWant[0] = zWant[0] == 'E' ? 'N' : 'S';
       unsigned char aBuf[POSITION_TEXT_BOUND + 64];
       memset(aBuf, 0x5A, sizeof(aBuf));
-      DeciToMin(c.dValue, isLat, (char *)aBuf);
+      {
+        tModuleX87 InModuleState;
+        DeciToMin(c.dValue, isLat, (char *)aBuf);
+      }
       for (size_t i = POSITION_TEXT_BOUND; i < sizeof(aBuf); i++) {
         ASSERT_EQ(0x5A, aBuf[i]) << "wrote past the buffer for " << c.dValue;
       }
       std::string zText((char *)aBuf, strnlen((char *)aBuf, POSITION_TEXT_BOUND));
       ASSERT_LT(zText.size(), (size_t)POSITION_TEXT_BOUND) << "no NUL for " << c.dValue;
-      if (c.isCut) {
-        EXPECT_EQ((size_t)POSITION_TEXT_BOUND - 1, zText.size()) << zText;
-        EXPECT_EQ(0u, zText.find(zWant)) << zText;
-      } else {
-        EXPECT_EQ(zWant, zText) << c.dValue;
+      const struct {
+        const char *zBy;           /* who wrote it */
+        const std::string *pzGot;  /* the text */
+      } aText[] = {{"DeciToMin", &zText}, {"ExportPlan", &azExported[isLat]}};
+      for (const auto &t : aText) {
+        if (c.isCut) {
+          EXPECT_EQ((size_t)POSITION_TEXT_BOUND - 1, t.pzGot->size()) << t.zBy << ": " << *t.pzGot;
+          EXPECT_EQ(0u, t.pzGot->find(zWant)) << t.zBy << ": " << *t.pzGot;
+        } else {
+          EXPECT_EQ(zWant, *t.pzGot) << t.zBy << ": " << c.dValue;
+        }
       }
 #if !defined(_WIN32)
       char sPrintf[POSITION_TEXT_BOUND];
@@ -327,6 +393,43 @@ TEST(PlanWriter, ReadsIdAndNameNoFurtherThanTheirFields) {
   ASSERT_EQ(aWant.size() + 1, aLine.size());
   for (size_t i = 0; i < aWant.size(); i++) EXPECT_EQ(aWant[i], aLine[i]) << "line " << i + 1;
   EXPECT_EQ(0u, aLine.back().find(EXPECTED_CLOSING_START)) << aLine.back();
+}
+
+/* The first 114 digits of the minutes past the saturated degrees of
+** 1e300: all that a 127-character position text holds of them after its
+** letter, degrees and "* ". */
+const char *const zMinutes1e300Cut =
+    "6000000000000001028796677600562391635296810598601223792500021489580155"
+    "09470394164636974368747678648594301762115235";
+
+TEST(PlanWriter, LongestWaypointLinesFillTheirBound) {
+  /* Every field at the widest a small plan gives it: Ids of six bytes
+  ** with no NUL, two 127-character position texts (-1e300 degrees), the
+  ** altitude field of -2147483648, the letters "JA" and "VA", and the
+  ** commented line of an item without letters, numbered -1. */
+  SetPlan({UnterminatedRec(2, 'C', 'M', -1e300, -1e300, -1e300),
+           UnterminatedRec(ID_JROUTE, 'J', 'M', -1e300, -1e300, -1e300),
+           UnterminatedRec(ID_VAWY, 'V', 'M', -1e300, -1e300, -1e300)});
+  std::string zPath = TestPath("longest_lines.pln");
+  ASSERT_EQ(1, ExportPlan(zPath.c_str()));
+  const std::string zTail = std::string(", S2147483647* ") + zMinutes1e300Cut +
+                            ", W2147483647* " + zMinutes1e300Cut + ", -2147483648.00,";
+  const std::vector<std::string> aWant = {
+      ";waypoint.-1=CCCCCC, U" + zTail,
+      "waypoint.0=JJJJJJ, JA" + zTail,
+      "waypoint.1=VVVVVV, VA" + zTail,
+  };
+  /* The waypoint lines stand right after "alternate_name=". */
+  std::vector<std::string> aLine = SplitLines(ReadText(zPath));
+  ASSERT_EQ(15u, aLine.size());
+  for (size_t i = 0; i < aWant.size(); i++) EXPECT_EQ(aWant[i], aLine[11 + i]) << "waypoint line " << i;
+  /* WAYPOINT_LINE_SIZE sums each field at its widest: it is the "JA"
+  ** line with its line end, the comment prefix before it and its number
+  ** at the longest a 32-bit integer can be ("-2147483648" for "0"). No
+  ** line is that long: a commented item has the one letter U, an item
+  ** with two letters no ";", and no number is below -1. */
+  EXPECT_EQ((size_t)WAYPOINT_LINE_SIZE,
+            TEXT_LEN(";") + aLine[12].size() + TEXT_LEN("\n") + (INT_TEXT_MAX - TEXT_LEN("0")));
 }
 
 TEST(PlanWriter, FieldsOutsideTheSixUsedChangeNothing) {
