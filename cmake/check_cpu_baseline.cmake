@@ -31,15 +31,8 @@ if(NOT EXISTS "${IMAGE}")
   message(FATAL_ERROR "check_cpu_baseline: no such image: ${IMAGE}")
 endif()
 
-execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${IMAGE}"
-                OUTPUT_VARIABLE dump RESULT_VARIABLE rc ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "check_cpu_baseline: ${OBJDUMP} -d failed (${rc}): ${err}")
-endif()
-# Square brackets and semicolons would split list elements.
-string(REPLACE "[" "<" dump "${dump}")
-string(REPLACE "]" ">" dump "${dump}")
-string(REPLACE ";" "," dump "${dump}")
+include(${CMAKE_CURRENT_LIST_DIR}/objdump_text.cmake)
+objdump_text(check_cpu_baseline "-d;--no-show-raw-insn" dump)
 
 set(problems "")
 

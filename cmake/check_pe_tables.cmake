@@ -55,17 +55,11 @@ foreach(entry IN LISTS import_entries)
   set(want_${key} "${names}")
 endforeach()
 
-# Runs objdump with FLAG on the image and leaves its output, one list
-# element a line (square brackets and semicolons replaced), in OUT.
+include(${CMAKE_CURRENT_LIST_DIR}/objdump_text.cmake)
+
+# Leaves in OUT the objdump output with FLAG, one list element a line.
 function(objdump_lines flag out)
-  execute_process(COMMAND "${OBJDUMP}" ${flag} "${IMAGE}"
-                  OUTPUT_VARIABLE dump RESULT_VARIABLE rc ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "check_pe_tables: ${OBJDUMP} ${flag} failed (${rc}): ${err}")
-  endif()
-  string(REPLACE "[" "<" dump "${dump}")
-  string(REPLACE "]" ">" dump "${dump}")
-  string(REPLACE ";" "," dump "${dump}")
+  objdump_text(check_pe_tables "${flag}" dump)
   string(REPLACE "\n" ";" lines "${dump}")
   set(${out} "${lines}" PARENT_SCOPE)
 endfunction()
