@@ -26,6 +26,8 @@
 #     .fini_array: a static constructor or destructor, which the image's
 #     own entry never runs, or the runtime start-up's TLS and
 #     initialiser tables;
+#   - an .eh_frame section: unwind tables, which nothing in the image
+#     registers or reads (a Delphi host unwinds with SEH);
 #   - from MAP, an entry point other than the module's DllMain.
 
 cmake_minimum_required(VERSION 3.21)
@@ -174,6 +176,8 @@ objdump_lines(-h section_lines)
 foreach(line IN LISTS section_lines)
   if(line MATCHES "^[ \t]*[0-9]+ (\\.tls|\\.CRT|\\.ctors|\\.dtors)[^ \t]*[ \t]")
     list(APPEND problems "section '${CMAKE_MATCH_1}' in the image")
+  elseif(line MATCHES "^[ \t]*[0-9]+ (\\.eh_fram[^ \t]*)[ \t]")
+    list(APPEND problems "unwind tables (section '${CMAKE_MATCH_1}') in the image")
   endif()
 endforeach()
 

@@ -45,6 +45,8 @@ endfunction()
 brivanto_probe_dll(tls_probe tls_probe.cpp)
 brivanto_probe_dll(ctor_probe ctor_probe.cpp)
 brivanto_probe_dll(heap_probe heap_probe.cpp)
+brivanto_probe_dll(unwind_probe unwind_probe.cpp)
+target_compile_options(unwind_probe PRIVATE -fasynchronous-unwind-tables)
 
 # The same check must refuse DLLs that get it wrong: each case names the
 # image, its map file if the check reads one, the complaint it must raise
@@ -64,7 +66,8 @@ set(pe_reject_cases
   "standin_no_imports|$<TARGET_FILE:flsupp>||no imports from 'flsupp.dll'|"
   "tls_directory|$<TARGET_FILE:tls_probe>|$<TARGET_FILE:tls_probe>.map|a TLS directory \\(data directory entry 9|import|export|DLL dependency|heap|section|entry point"
   "global_constructor|$<TARGET_FILE:ctor_probe>|$<TARGET_FILE:ctor_probe>.map|constructor or TLS section '.ctors' from [^\n]*ctor_probe.cpp.obj|import|export|DLL dependency|heap|TLS directory|entry point"
-  "heap_import|$<TARGET_FILE:heap_probe>|$<TARGET_FILE:heap_probe>.map|heap function 'free' imported from msvcrt.dll.*heap function 'malloc' imported from msvcrt.dll|unexpected|missing|export|DLL dependency|TLS|section|entry point")
+  "heap_import|$<TARGET_FILE:heap_probe>|$<TARGET_FILE:heap_probe>.map|heap function 'free' imported from msvcrt.dll.*heap function 'malloc' imported from msvcrt.dll|unexpected|missing|export|DLL dependency|TLS|section|entry point"
+  "unwind_tables|$<TARGET_FILE:unwind_probe>|$<TARGET_FILE:unwind_probe>.map|unwind tables \\(section '.eh_fram|import|export|DLL dependency|heap|TLS|constructor|entry point")
 foreach(case IN LISTS pe_reject_cases)
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 name)
