@@ -54,14 +54,19 @@
 #define ALTITUDE_FIELD_MAX TEXT_LEN("-2147483648.00")
 #define NAV_LETTER_MAX 2
 
+/* Longest place fields of a line, the two position texts and the
+** altitude field, ", " between them ("%s, %s, %0+7d.00"). */
+#define PLACE_FIELDS_MAX                                                    \
+  (POSITION_TEXT_MAX + TEXT_LEN(", ") + POSITION_TEXT_MAX + TEXT_LEN(", ") + \
+   ALTITUDE_FIELD_MAX)
+
 /* Room for the longest waypoint line, line end included, as PrintWayPoints
 ** puts it together: the comment prefix, the number, the Id to its field's
-** width, the type letters, two position texts and the altitude field. */
+** width, the type letters and the place fields. */
 #define WAYPOINT_LINE_SIZE                                                  \
   (TEXT_LEN(";") + TEXT_LEN("waypoint.") + INT_TEXT_MAX + TEXT_LEN("=") +   \
    PLAN_ID_WIDTH + TEXT_LEN(", ") + NAV_LETTER_MAX + TEXT_LEN(", ") +       \
-   POSITION_TEXT_MAX + TEXT_LEN(", ") + POSITION_TEXT_MAX + TEXT_LEN(", ") + \
-   ALTITUDE_FIELD_MAX + TEXT_LEN(",\n"))
+   PLACE_FIELDS_MAX + TEXT_LEN(",\n"))
 
 /* Load-notification entry: does nothing and returns 1 for every reason. */
 int32_t BRIVANTO_CALL LibMain(void *hDLLInst, uint32_t fdwReason,

@@ -35,9 +35,8 @@ int32_t TruncToInt32(double dValue) {
 /* Room for the longest section line, line end included: a key followed
 ** by the fields of the departure_id and destination_id lines. */
 #define SECTION_LINE_SIZE                                                   \
-  (SECTION_KEY_MAX + PLAN_ID_WIDTH + TEXT_LEN(", ") + POSITION_TEXT_MAX +   \
-   TEXT_LEN(", ") + POSITION_TEXT_MAX + TEXT_LEN(", ") +                    \
-   ALTITUDE_FIELD_MAX + TEXT_LEN("\n"))
+  (SECTION_KEY_MAX + PLAN_ID_WIDTH + TEXT_LEN(", ") + PLACE_FIELDS_MAX +    \
+   TEXT_LEN("\n"))
 
 static_assert(SECTION_KEY_MAX + PLAN_NAME_WIDTH + 1 <=
                   SECTION_LINE_SIZE,
@@ -132,6 +131,21 @@ void DeciToMin(double dCurValue, int isLat, char *sCurValue) {
   *z = 0;
 }
 
+/* Writes the place fields of *Rec at z: its latitude and longitude texts
+** and its altitude field, ", " between them ("%s, %s, %0+7d.00"); returns
+** the byte after them, at most PLACE_FIELDS_MAX bytes on. */
+static char *PutPlace(char *z, const tPlanRec *Rec) {
+  char sLat[POSITION_TEXT_SIZE];
+  char sLon[POSITION_TEXT_SIZE];
+  DeciToMin(Rec->lat, 1, sLat);
+  DeciToMin(Rec->lon, 0, sLon);
+  z = PutText(z, sLat, POSITION_TEXT_MAX);
+  z = PUT_LITERAL(z, ", ");
+  z = PutText(z, sLon, POSITION_TEXT_MAX);
+  z = PUT_LITERAL(z, ", ");
+  return PutAltitude(z, Rec->alt);
+}
+
 /* One row of the type-letter table: an item kind and its letters. */
 typedef struct tNavLetter {
   int32_t navtype;                /* item kind, one of plan_source.h's codes */
@@ -164,8 +178,6 @@ static void FetchItem(tPlanRec *Rec, int32_t iIndex) {
 
 void PrintWayPoints(FILE *OutFile) {
   tPlanRec Rec;
-  char sLat[POSITION_TEXT_SIZE];
-  char sLon[POSITION_TEXT_SIZE];
   char sLine[WAYPOINT_LINE_SIZE];
   int32_t iTotal = PlanGetCount();
   int32_t iIgnore = 0;
@@ -178,8 +190,6 @@ void PrintWayPoints(FILE *OutFile) {
       iIgnore++;
       sComment = ";";
     }
-    DeciToMin(Rec.lat, 1, sLat);
-    DeciToMin(Rec.lon, 0, sLon);
     /* "%swaypoint.%d=%.*s, %s, %s, %s, %0+7d.00,\n". iCur >= 0 and
     ** 0 <= iIgnore <= iCur + 1, so the number cannot overflow. */
     BRIVANTO_INVARIANT(iIgnore >= 0 && iIgnore <= iCur + 1);
@@ -192,11 +202,7 @@ void PrintWayPoints(FILE *OutFile) {
     z = PUT_LITERAL(z, ", ");
     z = PutText(z, sNavType, NAV_LETTER_MAX);
     z = PUT_LITERAL(z, ", ");
-    z = PutText(z, sLat, POSITION_TEXT_MAX);
-    z = PUT_LITERAL(z, ", ");
-    z = PutText(z, sLon, POSITION_TEXT_MAX);
-    z = PUT_LITERAL(z, ", ");
-    z = PutAltitude(z, Rec.alt);
+    z = PutPlace(z, &Rec);
     z = PUT_LITERAL(z, ",\n");
     BRIVANTO_INVARIANT(z - sLine <= WAYPOINT_LINE_SIZE);
     WriteLine(OutFile, sLine, z);
@@ -233,19 +239,11 @@ static void PrintIdsLine(FILE *OutFile, const char *zKey, const char *zSep,
 ** departure_id and destination_id lines. */
 static void PrintPlaceLine(FILE *OutFile, const char *zKey,
                            const tPlanRec *Rec) {
-  char sLat[POSITION_TEXT_SIZE];
-  char sLon[POSITION_TEXT_SIZE];
   char sLine[SECTION_LINE_SIZE];
-  DeciToMin(Rec->lat, 1, sLat);
-  DeciToMin(Rec->lon, 0, sLon);
   char *z = PutText(sLine, zKey, SECTION_KEY_MAX);
   z = PutText(z, Rec->Id, PLAN_ID_WIDTH);
   z = PUT_LITERAL(z, ", ");
-  z = PutText(z, sLat, POSITION_TEXT_MAX);
-  z = PUT_LITERAL(z, ", ");
-  z = PutText(z, sLon, POSITION_TEXT_MAX);
-  z = PUT_LITERAL(z, ", ");
-  z = PutAltitude(z, Rec->alt);
+  z = PutPlace(z, Rec);
   z = PUT_LITERAL(z, "\n");
   BRIVANTO_INVARIANT(z - sLine <= SECTION_LINE_SIZE);
   WriteLine(OutFile, sLine, z);
