@@ -48,15 +48,6 @@ static_assert(sizeof(MODULE_FNAME) <= sizeof(((tModspec *)0)->Fname),
 #endif
 
 #if defined(__i386__) || defined(__x86_64__)
-/* x87 control word of the module's arithmetic: every exception masked,
-** round to nearest, 53-bit precision on 32-bit x86 (so that x87 doubles
-** round as SSE's), the ABI's 64-bit precision on x86-64 (SSE does the
-** arithmetic there). */
-#  if defined(__i386__)
-#    define MODULE_X87_CW 0x027F
-#  else
-#    define MODULE_X87_CW 0x037F
-#  endif
 #  if defined(__x86_64__)
 /* MXCSR of the module's arithmetic: every exception masked, round to
 ** nearest, no flush to zero. */

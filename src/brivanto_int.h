@@ -68,6 +68,16 @@
    PLAN_ID_WIDTH + TEXT_LEN(", ") + NAV_LETTER_MAX + TEXT_LEN(", ") +       \
    PLACE_FIELDS_MAX + TEXT_LEN(",\n"))
 
+/* x87 control word of the module's arithmetic, which ExportPlan sets:
+** every exception masked, round to nearest, 53-bit precision on 32-bit x86
+** (so that x87 doubles round as SSE's), the ABI's 64-bit precision on
+** x86-64 (SSE does the arithmetic there). */
+#if defined(__i386__)
+#  define MODULE_X87_CW 0x027F
+#else
+#  define MODULE_X87_CW 0x037F
+#endif
+
 /* Load-notification entry: does nothing and returns 1 for every reason. */
 int32_t BRIVANTO_CALL LibMain(void *hDLLInst, uint32_t fdwReason,
                               void *lpvReserved);

@@ -81,7 +81,7 @@ struct tModuleX87 {
   uint16_t iOld = 0;  /* the control word to put back */
   tModuleX87() {
 #if defined(__i386__)
-    uint16_t iCw = 0x027F;
+    uint16_t iCw = MODULE_X87_CW;
     __asm__ __volatile__("fnstcw %0" : "=m"(iOld));
     __asm__ __volatile__("fldcw %0" : : "m"(iCw));
 #endif
