@@ -200,7 +200,7 @@ static uint32_t BigDivMod(tBig *pBig, uint32_t iDivisor) {
 ** the buffer, and terminates it with a NUL. */
 static void SetTerminated(char *sText, const char *zFrom, int32_t nLen) {
   if (nLen > REAL_TEXT_SIZE - 1) nLen = REAL_TEXT_SIZE - 1;
-  memcpy(sText, zFrom, (size_t)nLen);
+  for (int32_t i = 0; i < nLen; i++) sText[i] = zFrom[i];
   sText[nLen] = 0;
 }
 
@@ -247,12 +247,12 @@ void RealBitsText(uint64_t iBits, int32_t nDecimals, char *sText) {
   int32_t nOut = 0;
   int32_t nInt = REAL_TEXT_SIZE - iPos - nDecimals;
   if (Parts.isNeg) sOut[nOut++] = '-';
-  memcpy(sOut + nOut, sDigit + iPos, (size_t)nInt);
-  nOut += nInt;
+  for (int32_t i = 0; i < nInt; i++) sOut[nOut++] = sDigit[iPos + i];
   if (nDecimals > 0) {
     sOut[nOut++] = '.';
-    memcpy(sOut + nOut, sDigit + iPos + nInt, (size_t)nDecimals);
-    nOut += nDecimals;
+    for (int32_t i = 0; i < nDecimals; i++) {
+      sOut[nOut++] = sDigit[iPos + nInt + i];
+    }
   }
   /* The text is never cut: a sign, 309 digits, a point and 9 decimals. */
   BRIVANTO_INVARIANT(nOut < REAL_TEXT_SIZE);
