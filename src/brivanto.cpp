@@ -45,12 +45,15 @@ static_assert(sizeof(MODULE_FNAME) <= sizeof(((tModspec *)0)->Fname),
 #    define MODULE_MXCSR 0x1F80u
 #  endif
 
+/* Bytes fnstenv stores in 32-bit protected mode. */
+#define X87_ENV_SIZE 28
+
 /* The x87 environment as fnstenv stores it in 32-bit protected mode
 ** (control, status and tag words, last instruction and operand). */
 typedef struct tX87Env {
-  uint8_t aBytes[28]; /* the environment, in fnstenv's layout */
+  uint8_t aBytes[X87_ENV_SIZE]; /* the environment, in fnstenv's layout */
 } tX87Env;
-static_assert(sizeof(tX87Env) == 28, "fnstenv stores 28 bytes");
+static_assert(sizeof(tX87Env) == X87_ENV_SIZE, "tX87Env is fnstenv's image");
 
 /* The caller's floating-point state, kept by ExportPlan for its return.
 ** The 32-bit build keeps the x87 state alone and never touches MXCSR: its
@@ -65,10 +68,12 @@ typedef struct tFpuSave {
 } tFpuSave;
 #pragma pack(pop)
 #  if defined(__x86_64__)
-static_assert(sizeof(tFpuSave) == 32, "tFpuSave is packed");
-static_assert(offsetof(tFpuSave, iMxcsr) == 28, "MXCSR follows the x87 part");
+static_assert(sizeof(tFpuSave) == X87_ENV_SIZE + 4, "tFpuSave is packed");
+static_assert(offsetof(tFpuSave, iMxcsr) == X87_ENV_SIZE,
+              "MXCSR follows the x87 part");
 #  else
-static_assert(sizeof(tFpuSave) == 28, "tFpuSave is the x87 environment");
+static_assert(sizeof(tFpuSave) == X87_ENV_SIZE,
+              "tFpuSave is the x87 environment");
 #  endif
 
 /* Saves the caller's floating-point state in *pSave and sets the module's:

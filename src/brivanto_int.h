@@ -140,10 +140,10 @@ void ProcessFlightPlan(tPlanOut *OutFile);
 /* Writes one waypoint line per item of the host's current plan. */
 void PrintWayPoints(tPlanOut *OutFile);
 
-/* Writes the waypoint line of *Rec numbered iNumber, commented out when
-** isComment is nonzero, with the type letters zNavType. */
+/* Writes the waypoint line of *Rec numbered iNumber, after the comment
+** prefix zComment ("" or ";"), with the type letters zNavType. */
 void PrintWayPoint(tPlanOut *OutFile, const tPlanRec *Rec, int32_t iNumber,
-                   int isComment, const char *zNavType);
+                   const char *zComment, const char *zNavType);
 
 /* Writes the position text of dCurValue (a latitude if isLat is nonzero,
 ** else a longitude) into the POSITION_TEXT_SIZE-byte buffer sCurValue. */
@@ -153,22 +153,24 @@ void DeciToMin(double dCurValue, int isLat, char *sCurValue);
 ** NaN taken as 0. */
 int32_t TruncToInt32(double dValue);
 
-/* Size of the buffers handed to RealText and MinutesText: room for any
+/* Size of the buffers handed to RealBitsText and MinutesText: room for any
 ** double with up to nine decimals (DBL_MAX has 309 integer digits). */
 #define REAL_TEXT_SIZE 336
 
-/* Writes dValue into the REAL_TEXT_SIZE-byte buffer sText exactly as
-** "%.*f" with nDecimals (0 to 9) writes it in the C locale in the default
-** rounding mode: the exact value rounded half to even, "-" for a set sign
-** bit, "nan", "-nan", "inf" or "-inf" for values that are not finite. */
-void RealText(double dValue, int32_t nDecimals, char *sText);
-
-/* RealText for the double whose bit pattern is iBits. */
+/* Writes the double whose bit pattern is iBits into the REAL_TEXT_SIZE-byte
+** buffer sText exactly as "%.*f" with nDecimals (0 to 9) writes it in the
+** C locale in the default rounding mode: the exact value rounded half to
+** even, "-" for a set sign bit, "nan", "-nan", "inf" or "-inf" for values
+** that are not finite. */
 void RealBitsText(uint64_t iBits, int32_t nDecimals, char *sText);
+
+/* RealBitsText for the double dValue. In brivanto_dump, for the tests: the
+** module itself does not call it. */
+void RealText(double dValue, int32_t nDecimals, char *sText);
 
 /* Writes dMinutes into the REAL_TEXT_SIZE-byte buffer sText as "%0.2f"
 ** writes it in the C locale: a short integer way for 0 <= dMinutes < 64,
-** RealText for anything else. */
+** RealBitsText for anything else. */
 void MinutesText(double dMinutes, char *sText);
 
 /* Writes every field of *Rec to OutFile, one key=value line each. Built

@@ -212,11 +212,11 @@ static void FetchItem(tPlanRec *Rec, int32_t iIndex) {
 }
 
 void PrintWayPoint(tPlanOut *OutFile, const tPlanRec *Rec, int32_t iNumber,
-                   int isComment, const char *zNavType) {
+                   const char *zComment, const char *zNavType) {
   /* "%swaypoint.%d=%.*s, %s, %s, %s, %0+7d.00," and the line end. */
   char *z = PlanOutPrep(OutFile, WAYPOINT_LINE_SIZE);
   const char *zEnd = z + WAYPOINT_LINE_SIZE;
-  if (isComment) z = PUT_LITERAL(z, zEnd, ";");
+  z = PutText(z, zEnd, zComment, TEXT_LEN(";"));
   z = PUT_LITERAL(z, zEnd, "waypoint.");
   z = PutInt(z, zEnd, iNumber);
   z = PUT_LITERAL(z, zEnd, "=");
@@ -236,17 +236,17 @@ void PrintWayPoints(tPlanOut *OutFile) {
   int32_t iIgnore = 0;
   for (int32_t iCur = 0; iCur < iTotal; iCur++) {
     FetchItem(&Rec, iCur);
+    const char *sComment = "";
     const char *sNavType = NavTypeLetter(Rec.navtype);
-    int isComment = 0;
     if (!sNavType) {
       sNavType = "U";
       iIgnore++;
-      isComment = 1;
+      sComment = ";";
     }
     /* iCur >= 0 and 0 <= iIgnore <= iCur + 1, so the number cannot
     ** overflow. */
     BRIVANTO_INVARIANT(iIgnore >= 0 && iIgnore <= iCur + 1);
-    PrintWayPoint(OutFile, &Rec, iCur - iIgnore, isComment, sNavType);
+    PrintWayPoint(OutFile, &Rec, iCur - iIgnore, sComment, sNavType);
   }
 }
 

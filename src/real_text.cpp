@@ -7,11 +7,11 @@
 ** decimal point nor the floating-point rounding mode or exception masks
 ** change a byte, and no floating-point instruction runs.
 **
-** RealText writes any double with a fixed number of decimals, rounded
-** exactly (half to even, as glibc rounds in its default mode), through a
-** bignum of 32-bit words on the stack. MinutesText is the short way for
-** the minutes of a position (0 <= minutes < 64) and hands anything else
-** to RealText.
+** RealBitsText writes any double, given by its bits, with a fixed number
+** of decimals, rounded exactly (half to even, as glibc rounds in its
+** default mode), through a bignum of 32-bit words on the stack.
+** MinutesText is the short way for the minutes of a position (0 <= minutes
+** < 64) and hands anything else to RealBitsText.
 */
 #include <string.h>
 
@@ -257,12 +257,6 @@ void RealBitsText(uint64_t iBits, int32_t nDecimals, char *sText) {
   /* The text is never cut: a sign, 309 digits, a point and 9 decimals. */
   BRIVANTO_INVARIANT(nOut < REAL_TEXT_SIZE);
   SetTerminated(sText, sOut, nOut);
-}
-
-void RealText(double dValue, int32_t nDecimals, char *sText) {
-  uint64_t iBits;
-  memcpy(&iBits, &dValue, sizeof(iBits));
-  RealBitsText(iBits, nDecimals, sText);
 }
 
 void MinutesText(double dMinutes, char *sText) {

@@ -445,14 +445,14 @@ TEST(PlanWriter, WidestNumberedWaypointLinesAreWrittenWhole) {
   const struct {
     const tPlanRec *pRec;
     int32_t iNumber;
-    int isComment;
+    const char *zComment;
     const char *zLetter;
     std::string zWant;
   } aCase[] = {
-      {&JRec, INT32_MAX, 0, "JA", "waypoint.2147483647=JJJJJJ, JA" + zTail},
-      {&JRec, 1000000000, 0, "JA", "waypoint.1000000000=JJJJJJ, JA" + zTail},
-      {&CRec, INT32_MAX, 1, "U", ";waypoint.2147483647=CCCCCC, U" + zTail},
-      {&CRec, -1, 1, "U", ";waypoint.-1=CCCCCC, U" + zTail},
+      {&JRec, INT32_MAX, "", "JA", "waypoint.2147483647=JJJJJJ, JA" + zTail},
+      {&JRec, 1000000000, "", "JA", "waypoint.1000000000=JJJJJJ, JA" + zTail},
+      {&CRec, INT32_MAX, ";", "U", ";waypoint.2147483647=CCCCCC, U" + zTail},
+      {&CRec, -1, ";", "U", ";waypoint.-1=CCCCCC, U" + zTail},
   };
   std::string zPath = TestPath("widest_numbers.pln");
   for (const auto &c : aCase) {
@@ -460,7 +460,7 @@ TEST(PlanWriter, WidestNumberedWaypointLinesAreWrittenWhole) {
     ASSERT_NE(PLAN_FILE_NONE, hFile) << zPath;
     tPlanOut Out;
     PlanOutInit(&Out, hFile);
-    PrintWayPoint(&Out, c.pRec, c.iNumber, c.isComment, c.zLetter);
+    PrintWayPoint(&Out, c.pRec, c.iNumber, c.zComment, c.zLetter);
     EXPECT_EQ(1, PlanOutFlush(&Out));
     EXPECT_EQ(1, PlanFileClose(hFile));
     EXPECT_EQ(c.zWant, ReadBytes(zPath)) << c.iNumber;
