@@ -158,3 +158,15 @@ add_test(NAME wine_full_file_system
     -P ${CMAKE_CURRENT_SOURCE_DIR}/wine_full_fs.cmake)
 set_tests_properties(wine_full_file_system PROPERTIES
   SKIP_REGULAR_EXPRESSION "BRIVANTO-SKIP:")
+
+# ---- a file that cannot grow, under Wine ----
+# The same test with a file-size limit on the Wine process (prlimit), for
+# each limit in turn: test/wine_file_limit.cmake.
+add_test(NAME wine_file_cannot_grow
+  COMMAND ${CMAKE_COMMAND}
+    "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+    -DTESTS=$<TARGET_FILE:brivanto_tests>
+    -DWORK=${BRIVANTO_TEST_WORKDIR}
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/wine_file_limit.cmake)
+set_tests_properties(wine_file_cannot_grow PROPERTIES
+  SKIP_REGULAR_EXPRESSION "BRIVANTO-SKIP:")

@@ -1,0 +1,78 @@
+# Runs the Windows test WindowsFileLimit.FileThatCannotGrowGivesZero under
+# Wine with a file-size limit on the Wine process: once with no limit to
+# lay the size table's plans and whole files into a folder of its own
+# under WORK, then once for each limit with prlimit --fsize and SIGXFSZ
+# ignored, so that every write past the limit fails as on a full disk.
+# The prefix's wineserver and its background processes are started first,
+# with no limit (so that they can still save the prefix's registry), by
+# the unlimited run. The limited runs hand their output to this script
+# through a pipe, which no file-size limit cuts, not through wine-run.sh's
+# files: they start no background process that could hold the pipe open.
+# Run with cmake -P:
+#
+#   cmake "-DEMULATOR=sh;wine-run.sh;wineprefix" -DTESTS=brivanto_tests.exe
+#         -DWORK=<scratch folder> -P wine_file_limit.cmake
+#
+# Without prlimit the script prints "BRIVANTO-SKIP:" and the reason.
+
+cmake_minimum_required(VERSION 3.21)
+
+foreach(var EMULATOR TESTS WORK)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "wine_file_limit: -D${var}=... is required")
+  endif()
+endforeach()
+find_program(PRLIMIT prlimit)
+if(NOT PRLIMIT)
+  message("BRIVANTO-SKIP: prlimit (util-linux) was not found")
+  return()
+endif()
+
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND mktemp -d ${WORK}/wine_file_limit-XXXXXX
+  OUTPUT_VARIABLE dir RESULT_VARIABLE rc OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT rc EQUAL 0 OR NOT IS_DIRECTORY "${dir}")
+  message(FATAL_ERROR "wine_file_limit: cannot make a folder under ${WORK}")
+endif()
+string(REPLACE "/" "\\" windir "Z:${dir}")
+set(filter --gtest_filter=WindowsFileLimit.FileThatCannotGrowGivesZero)
+
+# The emulator is "sh;wine-run.sh;PREFIX": a wineserver of that prefix that
+# outlives the limited runs, started with no limit.
+list(GET EMULATOR 2 prefix)
+get_filename_component(prefix "${prefix}" ABSOLUTE)
+set(wine_env WINEPREFIX=${prefix} WINEARCH=win32 WINEDEBUG=-all
+  "WINEDLLOVERRIDES=mscoree=,mshtml=")
+# Its descriptors are /dev/null: a server holding this script's pipes would
+# keep execute_process waiting. A server already running stays, and the
+# new one leaves; a new one stays 60 s after its last client.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${wine_env}
+  sh -c "wineserver -p60 </dev/null >/dev/null 2>&1" RESULT_VARIABLE rc)
+
+set(failures "")
+foreach(limit "" 0 100 4096 5000 8192)
+  if(limit STREQUAL "")
+    set(cmd ${EMULATOR} ${TESTS} ${filter})
+    set(what "laying down the plans")
+  else()
+    # trap '' XFSZ: ignored signals stay ignored across exec. (A newline,
+    # not ";", parts the shell's commands: ";" would part this list.)
+    set(cmd ${CMAKE_COMMAND} -E env ${wine_env}
+      sh -c "trap '' XFSZ\nexec \"$@\"" sh ${PRLIMIT} --fsize=${limit}:${limit}
+      wine ${TESTS} ${filter})
+    set(what "limit ${limit}")
+  endif()
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env "BRIVANTO_FILE_LIMIT_DIR=${windir}"
+      "BRIVANTO_FILE_LIMIT=${limit}" ${cmd}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  message("---- ${what}\n${out}${err}")
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "\\[  PASSED  \\] 1 test")
+    list(APPEND failures "${what} (exit ${rc})")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${dir})
+if(failures)
+  message(FATAL_ERROR "wine_file_limit: failed: ${failures}")
+endif()
+message("wine_file_limit: every limit passed")
