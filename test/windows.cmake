@@ -154,3 +154,6 @@ add_test(NAME wine_full_file_system
     -P ${CMAKE_CURRENT_SOURCE_DIR}/wine_full_fs.cmake)
 set_tests_properties(wine_full_file_system PROPERTIES
   SKIP_REGULAR_EXPRESSION "BRIVANTO-SKIP:")
+
+# ---- brivanto.dll run on an emulated Pentium (qemu-i386 -cpu pentium) ----
+include(${CMAKE_CURRENT_SOURCE_DIR}/pentium/pentium.cmake)
