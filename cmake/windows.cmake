@@ -37,19 +37,22 @@ add_dependencies(flsupp_import flsupp_import_lib)
 target_link_libraries(brivanto_objs PUBLIC flsupp_import)
 
 # ---- brivanto.dll: the module's code and nothing else ----
-# No C runtime start-up: its TLS support gives the DLL a TLS directory,
-# which Windows 95's loader refuses (and which 98, NT 4.0, 2000 and XP
-# never set up for a DLL loaded with LoadLibrary), and it brings
-# MinGW's printf, locale, heap and pseudo-relocation code along. The
-# entry point is the module's own DllMain (stdcall, three arguments),
-# which msvcrt.dll does not need: it sets its own stdio up when it loads.
-# The image links msvcrt.dll for the file calls, kernel32.dll only for
-# what the module itself calls, libgcc statically (the number text's
-# 64-bit divisions), and nothing else. Auto-import and pseudo-relocations
-# are off, so a data import fails at the link rather than at load. No
-# unwind tables: nothing in the module throws, and a Delphi host unwinds
-# with SEH. BRIVANTO_BARE_DLL_MAP names the linker's map file of the
-# image, which the PE check reads for constructor and TLS sections.
+# No C runtime at all: its start-up's TLS support gives the DLL a TLS
+# directory, which Windows 95's loader refuses (and which 98, NT 4.0, 2000
+# and XP never set up for a DLL loaded with LoadLibrary), it brings
+# MinGW's printf, locale, heap and pseudo-relocation code along, and
+# MSVCRT.DLL is not part of Windows 95. The entry point is the module's
+# own DllMain (stdcall, three arguments). The image imports KERNEL32.DLL's
+# file calls, which the module makes itself, and the host's flsupp.dll;
+# the compiler's own library, libgcc, is offered to the link for what the
+# compiler may call on its own (a stack probe for a frame above 4 KiB)
+# and adds nothing else. The module's sources are built so that the
+# compiler turns no loop into a memset or memcpy call. Auto-import and
+# pseudo-relocations are off, so a data import fails at the link rather
+# than at load. No unwind tables: nothing in the module throws, and a
+# Delphi host unwinds with SEH. BRIVANTO_BARE_DLL_MAP names the linker's
+# map file of the image, which the PE check reads for constructor and TLS
+# sections.
 function(brivanto_bare_dll target)
   set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".dll")
   target_link_options(${target} PRIVATE
@@ -61,11 +64,12 @@ function(brivanto_bare_dll target)
     # Shipped without a symbol table: users need none, and it holds
     # object names.
     -s)
-  target_link_libraries(${target} PRIVATE msvcrt gcc)
+  target_link_libraries(${target} PRIVATE kernel32 gcc)
 endfunction()
 
 target_compile_options(brivanto_objs PRIVATE
-  -fno-asynchronous-unwind-tables -fno-unwind-tables)
+  -fno-asynchronous-unwind-tables -fno-unwind-tables
+  -fno-tree-loop-distribute-patterns)
 brivanto_bare_dll(brivanto)
 # The version resource is src/brivanto.rc.in with the project's version.
 configure_file(${PROJECT_SOURCE_DIR}/src/brivanto.rc.in

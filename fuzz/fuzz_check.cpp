@@ -23,6 +23,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "brivanto_int.h"
@@ -330,6 +331,25 @@ std::string IntoMemory(Fn fn) {
   return std::string(aMem, (size_t)nUsed);
 }
 
+/* Returns what the writer puts into a file that lives in memory alone (a
+** memfd) through the module's own file calls and an output buffer of this
+** function's, or "<...>" when the file cannot be made or read. */
+std::string WriterIntoMemory(void) {
+  int iFd = memfd_create("brivanto_fuzz", MFD_CLOEXEC);
+  if (iFd < 0) return "<memfd_create failed>";
+  static tPlanOut Out;
+  PlanOutInit(&Out, (tPlanFile)iFd);
+  ProcessFlightPlan(&Out);
+  std::string z = PlanOutFlush(&Out) ? "" : "<a write to memory failed>";
+  char sBuf[8192];
+  ssize_t n;
+  if (z.empty() && lseek(iFd, 0, SEEK_SET) == 0) {
+    while ((n = read(iFd, sBuf, sizeof(sBuf))) > 0) z.append(sBuf, (size_t)n);
+  }
+  close(iFd);
+  return z;
+}
+
 /* Room for the calls of one export of the longest plan: two counts, the
 ** two ends, two passes over the items, and one call to spare. */
 const int32_t kMaxCalls = 2 * FUZZ_MAX_ITEMS + 5;
@@ -588,8 +608,8 @@ std::string RunFuzzInput(const uint8_t *aData, size_t nData, const char *zDir) {
   std::string zWhy = CheckPlanFile(Plan.aRec.data(), nItem, zFile);
   if (!zWhy.empty()) return zHead + zWhy;
 
-  /* The writer gives a memory stream the very bytes of the file. */
-  std::string zMem = IntoMemory([](FILE *pOut) { ProcessFlightPlan(pOut); });
+  /* The writer gives a file in memory the very bytes of the file. */
+  std::string zMem = WriterIntoMemory();
   if (zMem != zFile) return zHead + "ProcessFlightPlan into memory differs from the file";
 
   /* The dump of the departure and the destination: any record bytes can

@@ -16,7 +16,6 @@
 ** module leaves MXCSR untouched, so it runs where SSE is not enabled.
 */
 #include <stddef.h>
-#include <string.h>
 
 #include "brivanto_int.h"
 
@@ -39,14 +38,6 @@ static_assert(sizeof(MODULE_FILTER) <= sizeof(((tModspec *)0)->Filter),
 static_assert(sizeof(MODULE_FNAME) <= sizeof(((tModspec *)0)->Fname),
               "default name fits Fname with its terminator");
 
-/* Open mode of the plan file: text mode, and on Windows explicitly so, as
-** a host may have set the runtime's default mode (_fmode) to binary. */
-#if defined(_WIN32)
-#  define PLAN_OPEN_MODE "wt"
-#else
-#  define PLAN_OPEN_MODE "w"
-#endif
-
 #if defined(__i386__) || defined(__x86_64__)
 #  if defined(__x86_64__)
 /* MXCSR of the module's arithmetic: every exception masked, round to
@@ -54,12 +45,15 @@ static_assert(sizeof(MODULE_FNAME) <= sizeof(((tModspec *)0)->Fname),
 #    define MODULE_MXCSR 0x1F80u
 #  endif
 
+/* Bytes fnstenv stores in 32-bit protected mode. */
+#define X87_ENV_SIZE 28
+
 /* The x87 environment as fnstenv stores it in 32-bit protected mode
 ** (control, status and tag words, last instruction and operand). */
 typedef struct tX87Env {
-  uint8_t aBytes[28]; /* the environment, in fnstenv's layout */
+  uint8_t aBytes[X87_ENV_SIZE]; /* the environment, in fnstenv's layout */
 } tX87Env;
-static_assert(sizeof(tX87Env) == 28, "fnstenv stores 28 bytes");
+static_assert(sizeof(tX87Env) == X87_ENV_SIZE, "tX87Env is fnstenv's image");
 
 /* The caller's floating-point state, kept by ExportPlan for its return.
 ** The 32-bit build keeps the x87 state alone and never touches MXCSR: its
@@ -74,10 +68,12 @@ typedef struct tFpuSave {
 } tFpuSave;
 #pragma pack(pop)
 #  if defined(__x86_64__)
-static_assert(sizeof(tFpuSave) == 32, "tFpuSave is packed");
-static_assert(offsetof(tFpuSave, iMxcsr) == 28, "MXCSR follows the x87 part");
+static_assert(sizeof(tFpuSave) == X87_ENV_SIZE + 4, "tFpuSave is packed");
+static_assert(offsetof(tFpuSave, iMxcsr) == X87_ENV_SIZE,
+              "MXCSR follows the x87 part");
 #  else
-static_assert(sizeof(tFpuSave) == 28, "tFpuSave is the x87 environment");
+static_assert(sizeof(tFpuSave) == X87_ENV_SIZE,
+              "tFpuSave is the x87 environment");
 #  endif
 
 /* Saves the caller's floating-point state in *pSave and sets the module's:
@@ -111,26 +107,27 @@ static void FpuLeave(const tFpuSave *pSave) {
 #endif
 
 /* Writes the plan file Filename; returns 1 when every byte of it reached
-** the system and the file was closed, 0 otherwise. */
+** the file and the file was closed, 0 otherwise. */
 static int32_t WritePlanFile(const char *Filename) {
   /* An empty plan has no departure or destination: refuse it before the
   ** file is created or truncated. */
   if (PlanGetCount() <= 0) return 0;
-  FILE *OutFile = fopen(Filename, PLAN_OPEN_MODE);
-  if (!OutFile) return 0;
-  ProcessFlightPlan(OutFile);
-  /* The close alone does not tell every failed write. glibc drops a
-  ** buffer it could not write while the writers ran, so the close may
-  ** find nothing left to fail on: the stream's error flag keeps that
-  ** failure. Wine's msvcrt reads the error flag for its close's result
-  ** before the close writes out the last buffer, so a failure there is
-  ** lost: the explicit flush writes it out first and reports it. The
-  ** stream is closed in every case; a file a failed write left behind
-  ** stays as it is. */
-  int32_t isWritten = fflush(OutFile) == 0;
-  if (ferror(OutFile)) isWritten = 0;
-  if (fclose(OutFile) == EOF) isWritten = 0;
+  tPlanFile hFile = PlanFileOpen(Filename);
+  if (hFile == PLAN_FILE_NONE) return 0;
+  /* The one output buffer of the export. After a failed write nothing
+  ** more reaches the file; the file is closed in every case, and what a
+  ** failed write left behind stays as it is. */
+  tPlanOut Out;
+  PlanOutInit(&Out, hFile);
+  ProcessFlightPlan(&Out);
+  int32_t isWritten = PlanOutFlush(&Out);
+  if (!PlanFileClose(hFile)) isWritten = 0;
   return isWritten;
+}
+
+/* Copies the nByte bytes at zSrc to pDest. */
+static void CopyBytes(char *pDest, const char *zSrc, size_t nByte) {
+  for (size_t i = 0; i < nByte; i++) pDest[i] = zSrc[i];
 }
 
 int32_t BRIVANTO_CALL LibMain(void *hDLLInst, uint32_t fdwReason,
@@ -148,9 +145,12 @@ BRIVANTO_EXPORT void BRIVANTO_CALL ModuleSpec(tModspec *ModSpec) {
   ModSpec->Limits = -1;
   /* The texts are copied with their NUL only; the rest of Desc and Filter
   ** keeps what the host put there. Fname is NUL-filled to its width. */
-  memcpy(ModSpec->Desc, MODULE_DESC, sizeof(MODULE_DESC));
-  memcpy(ModSpec->Filter, MODULE_FILTER, sizeof(MODULE_FILTER));
-  strncpy(ModSpec->Fname, MODULE_FNAME, sizeof(ModSpec->Fname));
+  CopyBytes(ModSpec->Desc, MODULE_DESC, sizeof(MODULE_DESC));
+  CopyBytes(ModSpec->Filter, MODULE_FILTER, sizeof(MODULE_FILTER));
+  CopyBytes(ModSpec->Fname, MODULE_FNAME, sizeof(MODULE_FNAME));
+  for (size_t i = sizeof(MODULE_FNAME); i < sizeof(ModSpec->Fname); i++) {
+    ModSpec->Fname[i] = 0;
+  }
 }
 
 BRIVANTO_EXPORT int32_t BRIVANTO_CALL ExportPlan(const char *Filename) {

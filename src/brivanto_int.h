@@ -60,13 +60,47 @@
   (POSITION_TEXT_MAX + TEXT_LEN(", ") + POSITION_TEXT_MAX + TEXT_LEN(", ") + \
    ALTITUDE_FIELD_MAX)
 
+/* The line end the module writes: CR LF on Windows, where the plan file
+** is a DOS text file, LF elsewhere. */
+#if defined(_WIN32)
+#  define PLAN_LINE_END "\r\n"
+#else
+#  define PLAN_LINE_END "\n"
+#endif
+#define LINE_END_MAX TEXT_LEN(PLAN_LINE_END)
+
 /* Room for the longest waypoint line, line end included, as PrintWayPoints
 ** puts it together: the comment prefix, the number, the Id to its field's
-** width, the type letters and the place fields. */
+** width, the type letters, the place fields and the closing comma. */
 #define WAYPOINT_LINE_SIZE                                                  \
   (TEXT_LEN(";") + TEXT_LEN("waypoint.") + INT_TEXT_MAX + TEXT_LEN("=") +   \
    PLAN_ID_WIDTH + TEXT_LEN(", ") + NAV_LETTER_MAX + TEXT_LEN(", ") +       \
-   PLACE_FIELDS_MAX + TEXT_LEN(",\n"))
+   PLACE_FIELDS_MAX + TEXT_LEN(",") + LINE_END_MAX)
+
+/* Size of the output buffer on ExportPlan's stack: lines gather here and
+** reach the file in writes of up to this many bytes. Chosen by measuring
+** the export at 1 to 64 KiB (docs/performance.md); on Windows a frame
+** above 4 KiB is touched page by page on its way down, which every
+** Windows stack grows by. */
+#define PLAN_BUFFER_SIZE 8192
+
+/* A file of the platform: a Windows HANDLE, or a POSIX descriptor. */
+typedef intptr_t tPlanFile;
+
+/* The value that is no file: INVALID_HANDLE_VALUE on Windows, -1 for a
+** descriptor. */
+#define PLAN_FILE_NONE ((tPlanFile)-1)
+
+/* The output buffer of one plan file, luaL_Buffer's way: each line is put
+** straight into aBuf at the room PlanOutPrep made for it, and a buffer
+** that cannot take the next line is handed to the file first. After the
+** first write that fails, nothing more is written. */
+typedef struct tPlanOut {
+  tPlanFile hFile;             /* the file the lines go to */
+  int32_t isFailed;            /* nonzero once a write did not take all */
+  int32_t nUsed;               /* bytes of aBuf waiting to be written */
+  char aBuf[PLAN_BUFFER_SIZE]; /* the lines not yet written */
+} tPlanOut;
 
 /* x87 control word of the module's arithmetic, which ExportPlan sets:
 ** every exception masked, round to nearest, 53-bit precision on 32-bit x86
@@ -82,11 +116,34 @@
 int32_t BRIVANTO_CALL LibMain(void *hDLLInst, uint32_t fdwReason,
                               void *lpvReserved);
 
-/* Writes the whole plan file for the host's current plan to OutFile. */
-void ProcessFlightPlan(FILE *OutFile);
+/* Opens the file Filename for writing, created or truncated as the C
+** runtime's fopen(Filename, "w") opens it; returns it, or PLAN_FILE_NONE. */
+tPlanFile PlanFileOpen(const char *Filename);
+
+/* Writes the nByte bytes at pBytes to hFile; returns 1 when the file took
+** every one, 0 when a write failed or took fewer. */
+int32_t PlanFileWrite(tPlanFile hFile, const char *pBytes, int32_t nByte);
+
+/* Closes hFile; returns 1 when the close succeeded, else 0. */
+int32_t PlanFileClose(tPlanFile hFile);
+
+/* Makes *OutFile an empty buffer for the open file hFile. */
+void PlanOutInit(tPlanOut *OutFile, tPlanFile hFile);
+
+/* Hands what *OutFile holds to its file; returns 1 when every write of
+** the buffer's life took all its bytes, else 0. The file stays open. */
+int32_t PlanOutFlush(tPlanOut *OutFile);
+
+/* Writes the whole plan file for the host's current plan into OutFile. */
+void ProcessFlightPlan(tPlanOut *OutFile);
 
 /* Writes one waypoint line per item of the host's current plan. */
-void PrintWayPoints(FILE *OutFile);
+void PrintWayPoints(tPlanOut *OutFile);
+
+/* Writes the waypoint line of *Rec numbered iNumber, after the comment
+** prefix zComment ("" or ";"), with the type letters zNavType. */
+void PrintWayPoint(tPlanOut *OutFile, const tPlanRec *Rec, int32_t iNumber,
+                   const char *zComment, const char *zNavType);
 
 /* Writes the position text of dCurValue (a latitude if isLat is nonzero,
 ** else a longitude) into the POSITION_TEXT_SIZE-byte buffer sCurValue. */
@@ -96,22 +153,24 @@ void DeciToMin(double dCurValue, int isLat, char *sCurValue);
 ** NaN taken as 0. */
 int32_t TruncToInt32(double dValue);
 
-/* Size of the buffers handed to RealText and MinutesText: room for any
+/* Size of the buffers handed to RealBitsText and MinutesText: room for any
 ** double with up to nine decimals (DBL_MAX has 309 integer digits). */
 #define REAL_TEXT_SIZE 336
 
-/* Writes dValue into the REAL_TEXT_SIZE-byte buffer sText exactly as
-** "%.*f" with nDecimals (0 to 9) writes it in the C locale in the default
-** rounding mode: the exact value rounded half to even, "-" for a set sign
-** bit, "nan", "-nan", "inf" or "-inf" for values that are not finite. */
-void RealText(double dValue, int32_t nDecimals, char *sText);
-
-/* RealText for the double whose bit pattern is iBits. */
+/* Writes the double whose bit pattern is iBits into the REAL_TEXT_SIZE-byte
+** buffer sText exactly as "%.*f" with nDecimals (0 to 9) writes it in the
+** C locale in the default rounding mode: the exact value rounded half to
+** even, "-" for a set sign bit, "nan", "-nan", "inf" or "-inf" for values
+** that are not finite. */
 void RealBitsText(uint64_t iBits, int32_t nDecimals, char *sText);
+
+/* RealBitsText for the double dValue. In brivanto_dump, for the tests: the
+** module itself does not call it. */
+void RealText(double dValue, int32_t nDecimals, char *sText);
 
 /* Writes dMinutes into the REAL_TEXT_SIZE-byte buffer sText as "%0.2f"
 ** writes it in the C locale: a short integer way for 0 <= dMinutes < 64,
-** RealText for anything else. */
+** RealBitsText for anything else. */
 void MinutesText(double dMinutes, char *sText);
 
 /* Writes every field of *Rec to OutFile, one key=value line each. Built

@@ -5,14 +5,15 @@
 ** destination, the VFR/IFR choice from the highest altitude, the waypoint
 ** lines (PrintWayPoints) and a closing comment line. Items of kinds that
 ** have no type letter are written as commented-out lines with letter "U".
-** Every record and buffer lives on the writer's own stack. Each line is put
-** together there by the helpers below (texts, whole numbers, altitude
-** fields and position text) and handed to the stream with one fwrite: the
-** module calls no function of the printf family, so neither the runtime's
-** printf nor its locale is linked into the DLL.
+** Every record lives on the writer's own stack. Each line is put straight
+** into the output buffer (tPlanOut, on ExportPlan's stack): PlanOutPrep
+** makes room for the longest line of its kind, handing a full buffer to
+** the file first, and the helpers below (texts, whole numbers, altitude
+** fields and position text) each write at most up to the end of that
+** room, in every build. The module calls no function of the printf
+** family, so neither a runtime's printf nor its locale is in the DLL.
 */
 #include <math.h>
-#include <string.h>
 
 #include "brivanto_int.h"
 
@@ -36,37 +37,44 @@ int32_t TruncToInt32(double dValue) {
 ** by the fields of the departure_id and destination_id lines. */
 #define SECTION_LINE_SIZE                                                   \
   (SECTION_KEY_MAX + PLAN_ID_WIDTH + TEXT_LEN(", ") + PLACE_FIELDS_MAX +    \
-   TEXT_LEN("\n"))
+   LINE_END_MAX)
 
-static_assert(SECTION_KEY_MAX + PLAN_NAME_WIDTH + 1 <=
+static_assert(SECTION_KEY_MAX + PLAN_NAME_WIDTH + LINE_END_MAX <=
                   SECTION_LINE_SIZE,
               "a key and a name fit a section line");
 static_assert(TEXT_LEN(";created using ** ") + TEXT_LEN(MODULE_BANNER) +
-                      TEXT_LEN(" ** ") + TEXT_LEN(MODULE_ATTRIBUTION) + 1 <=
+                      TEXT_LEN(" ** ") + TEXT_LEN(MODULE_ATTRIBUTION) +
+                      LINE_END_MAX <=
                   SECTION_LINE_SIZE,
               "the closing line fits a section line");
+static_assert(WAYPOINT_LINE_SIZE <= PLAN_BUFFER_SIZE &&
+                  SECTION_LINE_SIZE <= PLAN_BUFFER_SIZE,
+              "the output buffer takes the longest line");
 
-/* Copies the text zSrc, at most nMax bytes and never its NUL, to z; returns
-** the byte after the copy. */
-static char *PutText(char *z, const char *zSrc, int nMax) {
-  for (int i = 0; i < nMax && zSrc[i]; i++) *z++ = zSrc[i];
+/* Copies the text zSrc, at most nMax bytes and never its NUL, to z, never
+** past zEnd; returns the byte after the copy. */
+static char *PutText(char *z, const char *zEnd, const char *zSrc, int nMax) {
+  for (int i = 0; i < nMax && zSrc[i] && z < zEnd; i++) *z++ = zSrc[i];
   return z;
 }
 
 /* PutText of a string literal zLit, whole. */
-#define PUT_LITERAL(z, zLit) PutText((z), (zLit), TEXT_LEN(zLit))
+#define PUT_LITERAL(z, zEnd, zLit) PutText((z), (zEnd), (zLit), TEXT_LEN(zLit))
+
+/* Digits of the largest 32-bit unsigned value, 4294967295. */
+#define UINT_DIGITS_MAX 10
 
 /* Writes u in decimal at z, zero-filled to at least nMin digits (at most
-** 10); returns the byte after it. */
-static char *PutDigits(char *z, uint32_t u, int nMin) {
-  char sDigit[10];
+** UINT_DIGITS_MAX), never past zEnd; returns the byte after it. */
+static char *PutDigits(char *z, const char *zEnd, uint32_t u, int nMin) {
+  char sDigit[UINT_DIGITS_MAX];
   int n = 0;
   do {
     sDigit[n++] = (char)('0' + u % 10);
     u /= 10;
   } while (u);
-  for (int i = n; i < nMin; i++) *z++ = '0';
-  while (n) *z++ = sDigit[--n];
+  for (int i = n; i < nMin && z < zEnd; i++) *z++ = '0';
+  while (n && z < zEnd) *z++ = sDigit[--n];
   return z;
 }
 
@@ -75,26 +83,53 @@ static uint32_t Magnitude(int32_t iValue) {
   return iValue < 0 ? 0u - (uint32_t)iValue : (uint32_t)iValue;
 }
 
-/* Writes iValue as "%d" at z; returns the byte after it. */
-static char *PutInt(char *z, int32_t iValue) {
-  if (iValue < 0) *z++ = '-';
-  return PutDigits(z, Magnitude(iValue), 1);
+/* Writes iValue as "%d" at z, never past zEnd; returns the byte after
+** it. */
+static char *PutInt(char *z, const char *zEnd, int32_t iValue) {
+  if (iValue < 0) z = PUT_LITERAL(z, zEnd, "-");
+  return PutDigits(z, zEnd, Magnitude(iValue), 1);
 }
 
 /* Writes the altitude field of dAlt, as "%0+7d.00" formats it, at z:
 ** always a sign, zero-filled to seven characters with the sign, wider
-** numbers not cut; returns the byte after it. */
-static char *PutAltitude(char *z, double dAlt) {
+** numbers not cut; never past zEnd. Returns the byte after it. */
+static char *PutAltitude(char *z, const char *zEnd, double dAlt) {
   int32_t iAlt = TruncToInt32(dAlt);
-  *z++ = iAlt < 0 ? '-' : '+';
-  z = PutDigits(z, Magnitude(iAlt), 6);
-  return PUT_LITERAL(z, ".00");
+  z = iAlt < 0 ? PUT_LITERAL(z, zEnd, "-") : PUT_LITERAL(z, zEnd, "+");
+  z = PutDigits(z, zEnd, Magnitude(iAlt), 6);
+  return PUT_LITERAL(z, zEnd, ".00");
 }
 
-/* Writes the line from sLine up to the byte before z to OutFile with one
-** call. */
-static void WriteLine(FILE *OutFile, const char *sLine, const char *z) {
-  fwrite(sLine, 1, (size_t)(z - sLine), OutFile);
+void PlanOutInit(tPlanOut *OutFile, tPlanFile hFile) {
+  OutFile->hFile = hFile;
+  OutFile->isFailed = 0;
+  OutFile->nUsed = 0;
+}
+
+int32_t PlanOutFlush(tPlanOut *OutFile) {
+  if (OutFile->nUsed > 0 && !OutFile->isFailed &&
+      !PlanFileWrite(OutFile->hFile, OutFile->aBuf, OutFile->nUsed)) {
+    OutFile->isFailed = 1;
+  }
+  OutFile->nUsed = 0;
+  return !OutFile->isFailed;
+}
+
+/* Returns the place of the next line in OutFile's buffer with nRoom bytes
+** of room after it, handing the buffer to the file first when less is
+** left. */
+static char *PlanOutPrep(tPlanOut *OutFile, int nRoom) {
+  BRIVANTO_INVARIANT(nRoom <= PLAN_BUFFER_SIZE);
+  if (PLAN_BUFFER_SIZE - OutFile->nUsed < nRoom) PlanOutFlush(OutFile);
+  return OutFile->aBuf + OutFile->nUsed;
+}
+
+/* Adds the line that ends at z, put at PlanOutPrep's place, to OutFile's
+** buffer. */
+static void PlanOutAdd(tPlanOut *OutFile, const char *z) {
+  BRIVANTO_INVARIANT(z >= OutFile->aBuf + OutFile->nUsed &&
+                     z <= OutFile->aBuf + PLAN_BUFFER_SIZE);
+  OutFile->nUsed = (int32_t)(z - OutFile->aBuf);
 }
 
 void DeciToMin(double dCurValue, int isLat, char *sCurValue) {
@@ -115,35 +150,34 @@ void DeciToMin(double dCurValue, int isLat, char *sCurValue) {
   volatile double dSixtyFold = 60.0 * dNewValue;
   dNewValue = dSixtyFold / 100.0;
   /* "%s%d* %0.2f'", the minutes' "%0.2f" made by MinutesText, which
-  ** neither the locale nor the rounding mode can change. The letter, the
-  ** degrees and "* " take at most 14 bytes; the minutes of values far out
-  ** of range are long, and the text is cut to the buffer as snprintf
-  ** would cut it. */
+  ** neither the locale nor the rounding mode can change. The minutes of
+  ** values far out of range are long, and the text is cut to the buffer
+  ** as snprintf would cut it. */
   char *z = sCurValue;
-  z = PutText(z, sHemi, 1);
-  z = PutInt(z, iDeg);
-  z = PUT_LITERAL(z, "* ");
-  BRIVANTO_INVARIANT(z - sCurValue <= 14);
+  const char *zEnd = sCurValue + POSITION_TEXT_MAX;
+  z = PutText(z, zEnd, sHemi, 1);
+  z = PutInt(z, zEnd, iDeg);
+  z = PUT_LITERAL(z, zEnd, "* ");
   MinutesText(dNewValue, sMinutes);
-  z = PutText(z, sMinutes, (int)(sCurValue + POSITION_TEXT_MAX - z));
-  if (z < sCurValue + POSITION_TEXT_MAX) *z++ = '\'';
-  BRIVANTO_INVARIANT(z - sCurValue < POSITION_TEXT_SIZE);
+  z = PutText(z, zEnd, sMinutes, POSITION_TEXT_MAX);
+  z = PUT_LITERAL(z, zEnd, "'");
   *z = 0;
 }
 
 /* Writes the place fields of *Rec at z: its latitude and longitude texts
-** and its altitude field, ", " between them ("%s, %s, %0+7d.00"); returns
-** the byte after them, at most PLACE_FIELDS_MAX bytes on. */
-static char *PutPlace(char *z, const tPlanRec *Rec) {
+** and its altitude field, ", " between them ("%s, %s, %0+7d.00"), never
+** past zEnd; returns the byte after them, at most PLACE_FIELDS_MAX bytes
+** on. */
+static char *PutPlace(char *z, const char *zEnd, const tPlanRec *Rec) {
   char sLat[POSITION_TEXT_SIZE];
   char sLon[POSITION_TEXT_SIZE];
   DeciToMin(Rec->lat, 1, sLat);
   DeciToMin(Rec->lon, 0, sLon);
-  z = PutText(z, sLat, POSITION_TEXT_MAX);
-  z = PUT_LITERAL(z, ", ");
-  z = PutText(z, sLon, POSITION_TEXT_MAX);
-  z = PUT_LITERAL(z, ", ");
-  return PutAltitude(z, Rec->alt);
+  z = PutText(z, zEnd, sLat, POSITION_TEXT_MAX);
+  z = PUT_LITERAL(z, zEnd, ", ");
+  z = PutText(z, zEnd, sLon, POSITION_TEXT_MAX);
+  z = PUT_LITERAL(z, zEnd, ", ");
+  return PutAltitude(z, zEnd, Rec->alt);
 }
 
 /* One row of the type-letter table: an item kind and its letters. */
@@ -172,13 +206,32 @@ static const char *NavTypeLetter(int32_t navtype) {
 /* Fetches plan item iIndex into *Rec, which is cleared first so that fields
 ** the host leaves alone hold zeros rather than stack contents. */
 static void FetchItem(tPlanRec *Rec, int32_t iIndex) {
-  memset(Rec, 0, sizeof(*Rec));
+  unsigned char *pByte = (unsigned char *)Rec;
+  for (size_t i = 0; i < sizeof(*Rec); i++) pByte[i] = 0;
   PlanGetItem(Rec, iIndex);
 }
 
-void PrintWayPoints(FILE *OutFile) {
+void PrintWayPoint(tPlanOut *OutFile, const tPlanRec *Rec, int32_t iNumber,
+                   const char *zComment, const char *zNavType) {
+  /* "%swaypoint.%d=%.*s, %s, %s, %s, %0+7d.00," and the line end. */
+  char *z = PlanOutPrep(OutFile, WAYPOINT_LINE_SIZE);
+  const char *zEnd = z + WAYPOINT_LINE_SIZE;
+  z = PutText(z, zEnd, zComment, TEXT_LEN(";"));
+  z = PUT_LITERAL(z, zEnd, "waypoint.");
+  z = PutInt(z, zEnd, iNumber);
+  z = PUT_LITERAL(z, zEnd, "=");
+  z = PutText(z, zEnd, Rec->Id, PLAN_ID_WIDTH);
+  z = PUT_LITERAL(z, zEnd, ", ");
+  z = PutText(z, zEnd, zNavType, NAV_LETTER_MAX);
+  z = PUT_LITERAL(z, zEnd, ", ");
+  z = PutPlace(z, zEnd, Rec);
+  z = PUT_LITERAL(z, zEnd, ",");
+  z = PUT_LITERAL(z, zEnd, PLAN_LINE_END);
+  PlanOutAdd(OutFile, z);
+}
+
+void PrintWayPoints(tPlanOut *OutFile) {
   tPlanRec Rec;
-  char sLine[WAYPOINT_LINE_SIZE];
   int32_t iTotal = PlanGetCount();
   int32_t iIgnore = 0;
   for (int32_t iCur = 0; iCur < iTotal; iCur++) {
@@ -190,66 +243,57 @@ void PrintWayPoints(FILE *OutFile) {
       iIgnore++;
       sComment = ";";
     }
-    /* "%swaypoint.%d=%.*s, %s, %s, %s, %0+7d.00,\n". iCur >= 0 and
-    ** 0 <= iIgnore <= iCur + 1, so the number cannot overflow. */
+    /* iCur >= 0 and 0 <= iIgnore <= iCur + 1, so the number cannot
+    ** overflow. */
     BRIVANTO_INVARIANT(iIgnore >= 0 && iIgnore <= iCur + 1);
-    char *z = sLine;
-    z = PutText(z, sComment, TEXT_LEN(";"));
-    z = PUT_LITERAL(z, "waypoint.");
-    z = PutInt(z, iCur - iIgnore);
-    z = PUT_LITERAL(z, "=");
-    z = PutText(z, Rec.Id, PLAN_ID_WIDTH);
-    z = PUT_LITERAL(z, ", ");
-    z = PutText(z, sNavType, NAV_LETTER_MAX);
-    z = PUT_LITERAL(z, ", ");
-    z = PutPlace(z, &Rec);
-    z = PUT_LITERAL(z, ",\n");
-    BRIVANTO_INVARIANT(z - sLine <= WAYPOINT_LINE_SIZE);
-    WriteLine(OutFile, sLine, z);
+    PrintWayPoint(OutFile, &Rec, iCur - iIgnore, sComment, sNavType);
   }
 }
 
 /* Writes the section line zKey, zValue (at most nValue bytes of it) and
-** the line end ("%s%.*s\n") to OutFile. */
-static void PrintKeyLine(FILE *OutFile, const char *zKey, const char *zValue,
-                         int nValue) {
-  char sLine[SECTION_LINE_SIZE];
-  char *z = PutText(sLine, zKey, SECTION_KEY_MAX);
-  z = PutText(z, zValue, nValue);
-  z = PUT_LITERAL(z, "\n");
-  WriteLine(OutFile, sLine, z);
+** the line end ("%s%.*s\n") into OutFile. */
+static void PrintKeyLine(tPlanOut *OutFile, const char *zKey,
+                         const char *zValue, int nValue) {
+  char *z = PlanOutPrep(OutFile, SECTION_LINE_SIZE);
+  const char *zEnd = z + SECTION_LINE_SIZE;
+  z = PutText(z, zEnd, zKey, SECTION_KEY_MAX);
+  z = PutText(z, zEnd, zValue, nValue);
+  z = PUT_LITERAL(z, zEnd, PLAN_LINE_END);
+  PlanOutAdd(OutFile, z);
 }
 
 /* Writes the section line zKey, the departure's Id, zSep, the
-** destination's Id and the line end to OutFile: the title and
+** destination's Id and the line end into OutFile: the title and
 ** description lines. */
-static void PrintIdsLine(FILE *OutFile, const char *zKey, const char *zSep,
-                         const tPlanRec *DeptRec, const tPlanRec *DestRec) {
-  char sLine[SECTION_LINE_SIZE];
-  char *z = PutText(sLine, zKey, SECTION_KEY_MAX);
-  z = PutText(z, DeptRec->Id, PLAN_ID_WIDTH);
-  z = PutText(z, zSep, TEXT_LEN(" to "));
-  z = PutText(z, DestRec->Id, PLAN_ID_WIDTH);
-  z = PUT_LITERAL(z, "\n");
-  WriteLine(OutFile, sLine, z);
+static void PrintIdsLine(tPlanOut *OutFile, const char *zKey,
+                         const char *zSep, const tPlanRec *DeptRec,
+                         const tPlanRec *DestRec) {
+  char *z = PlanOutPrep(OutFile, SECTION_LINE_SIZE);
+  const char *zEnd = z + SECTION_LINE_SIZE;
+  z = PutText(z, zEnd, zKey, SECTION_KEY_MAX);
+  z = PutText(z, zEnd, DeptRec->Id, PLAN_ID_WIDTH);
+  z = PutText(z, zEnd, zSep, TEXT_LEN(" to "));
+  z = PutText(z, zEnd, DestRec->Id, PLAN_ID_WIDTH);
+  z = PUT_LITERAL(z, zEnd, PLAN_LINE_END);
+  PlanOutAdd(OutFile, z);
 }
 
 /* Writes the section line zKey, the Id, position texts and altitude field
-** of *Rec and the line end ("%s%.*s, %s, %s, %0+7d.00\n") to OutFile: the
-** departure_id and destination_id lines. */
-static void PrintPlaceLine(FILE *OutFile, const char *zKey,
+** of *Rec and the line end ("%s%.*s, %s, %s, %0+7d.00\n") into OutFile:
+** the departure_id and destination_id lines. */
+static void PrintPlaceLine(tPlanOut *OutFile, const char *zKey,
                            const tPlanRec *Rec) {
-  char sLine[SECTION_LINE_SIZE];
-  char *z = PutText(sLine, zKey, SECTION_KEY_MAX);
-  z = PutText(z, Rec->Id, PLAN_ID_WIDTH);
-  z = PUT_LITERAL(z, ", ");
-  z = PutPlace(z, Rec);
-  z = PUT_LITERAL(z, "\n");
-  BRIVANTO_INVARIANT(z - sLine <= SECTION_LINE_SIZE);
-  WriteLine(OutFile, sLine, z);
+  char *z = PlanOutPrep(OutFile, SECTION_LINE_SIZE);
+  const char *zEnd = z + SECTION_LINE_SIZE;
+  z = PutText(z, zEnd, zKey, SECTION_KEY_MAX);
+  z = PutText(z, zEnd, Rec->Id, PLAN_ID_WIDTH);
+  z = PUT_LITERAL(z, zEnd, ", ");
+  z = PutPlace(z, zEnd, Rec);
+  z = PUT_LITERAL(z, zEnd, PLAN_LINE_END);
+  PlanOutAdd(OutFile, z);
 }
 
-void ProcessFlightPlan(FILE *OutFile) {
+void ProcessFlightPlan(tPlanOut *OutFile) {
   tPlanRec DeptRec;
   tPlanRec DestRec;
   tPlanRec Rec;
@@ -275,9 +319,9 @@ void ProcessFlightPlan(FILE *OutFile) {
     sRouteType = "3";
   }
 
-  /* Each line is put together on the stack and written with one call. */
   char sAlt[INT_TEXT_MAX];
-  int nAlt = (int)(PutInt(sAlt, TruncToInt32(dCruiseAlt)) - sAlt);
+  int nAlt = (int)(PutInt(sAlt, sAlt + INT_TEXT_MAX, TruncToInt32(dCruiseAlt)) -
+                   sAlt);
   PrintKeyLine(OutFile, "[flightplan]", "", 0);
   PrintIdsLine(OutFile, "title=", " to ", &DeptRec, &DestRec);
   PrintIdsLine(OutFile, "description=", ", ", &DeptRec, &DestRec);
@@ -292,12 +336,12 @@ void ProcessFlightPlan(FILE *OutFile) {
 
   PrintWayPoints(OutFile);
 
-  char sLine[SECTION_LINE_SIZE];
-  char *z = PUT_LITERAL(sLine, ";created using ** ");
-  z = PUT_LITERAL(z, MODULE_BANNER);
-  z = PUT_LITERAL(z, " ** ");
-  z = PUT_LITERAL(z, MODULE_ATTRIBUTION);
-  z = PUT_LITERAL(z, "\n");
-  BRIVANTO_INVARIANT(z - sLine <= SECTION_LINE_SIZE);
-  WriteLine(OutFile, sLine, z);
+  char *z = PlanOutPrep(OutFile, SECTION_LINE_SIZE);
+  const char *zEnd = z + SECTION_LINE_SIZE;
+  z = PUT_LITERAL(z, zEnd, ";created using ** ");
+  z = PUT_LITERAL(z, zEnd, MODULE_BANNER);
+  z = PUT_LITERAL(z, zEnd, " ** ");
+  z = PUT_LITERAL(z, zEnd, MODULE_ATTRIBUTION);
+  z = PUT_LITERAL(z, zEnd, PLAN_LINE_END);
+  PlanOutAdd(OutFile, z);
 }

@@ -7,11 +7,11 @@
 ** decimal point nor the floating-point rounding mode or exception masks
 ** change a byte, and no floating-point instruction runs.
 **
-** RealText writes any double with a fixed number of decimals, rounded
-** exactly (half to even, as glibc rounds in its default mode), through a
-** bignum of 32-bit words on the stack. MinutesText is the short way for
-** the minutes of a position (0 <= minutes < 64) and hands anything else
-** to RealText.
+** RealBitsText writes any double, given by its bits, with a fixed number
+** of decimals, rounded exactly (half to even, as glibc rounds in its
+** default mode), through a bignum of 32-bit words on the stack.
+** MinutesText is the short way for the minutes of a position (0 <= minutes
+** < 64) and hands anything else to RealBitsText.
 */
 #include <string.h>
 
@@ -200,7 +200,7 @@ static uint32_t BigDivMod(tBig *pBig, uint32_t iDivisor) {
 ** the buffer, and terminates it with a NUL. */
 static void SetTerminated(char *sText, const char *zFrom, int32_t nLen) {
   if (nLen > REAL_TEXT_SIZE - 1) nLen = REAL_TEXT_SIZE - 1;
-  memcpy(sText, zFrom, (size_t)nLen);
+  for (int32_t i = 0; i < nLen; i++) sText[i] = zFrom[i];
   sText[nLen] = 0;
 }
 
@@ -247,22 +247,16 @@ void RealBitsText(uint64_t iBits, int32_t nDecimals, char *sText) {
   int32_t nOut = 0;
   int32_t nInt = REAL_TEXT_SIZE - iPos - nDecimals;
   if (Parts.isNeg) sOut[nOut++] = '-';
-  memcpy(sOut + nOut, sDigit + iPos, (size_t)nInt);
-  nOut += nInt;
+  for (int32_t i = 0; i < nInt; i++) sOut[nOut++] = sDigit[iPos + i];
   if (nDecimals > 0) {
     sOut[nOut++] = '.';
-    memcpy(sOut + nOut, sDigit + iPos + nInt, (size_t)nDecimals);
-    nOut += nDecimals;
+    for (int32_t i = 0; i < nDecimals; i++) {
+      sOut[nOut++] = sDigit[iPos + nInt + i];
+    }
   }
   /* The text is never cut: a sign, 309 digits, a point and 9 decimals. */
   BRIVANTO_INVARIANT(nOut < REAL_TEXT_SIZE);
   SetTerminated(sText, sOut, nOut);
-}
-
-void RealText(double dValue, int32_t nDecimals, char *sText) {
-  uint64_t iBits;
-  memcpy(&iBits, &dValue, sizeof(iBits));
-  RealBitsText(iBits, nDecimals, sText);
 }
 
 void MinutesText(double dMinutes, char *sText) {

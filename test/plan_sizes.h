@@ -1,13 +1,13 @@
 /*
 ** plan_sizes.h - plans of known file sizes, for the tests of writes that
 ** fail: every plan of 1 to 100 items, and plans whose files end just
-** before, at and just after the stream buffer's edges (4 and 8 KiB and
-** beyond), up to many buffers. A write can fail in the middle of a
-** buffer, at its edge or only when the close writes out the rest, and the
-** runtime reports each differently; a table of sizes covers every one.
+** before, at and just after the edges of file-system pages and of the
+** module's output buffer (4 and 8 KiB and beyond), up to many buffers. A
+** write can fail in the middle of the file, at a page's edge or only with
+** the last buffer, and a table of sizes covers every one.
 **
 ** Also here: the device that fails every write (/dev/full, or Z:\dev\full
-** under Wine), the count of open streams that tells a failed export closed
+** under Wine), the count of open handles that tells a failed export closed
 ** its file, and the check of a full file system, which the Linux test and
 ** the Windows test run under Wine share.
 */
@@ -40,10 +40,7 @@ typedef struct tSizeCase {
   std::string zWhat;            /* "12 items" or "4096 bytes, 70 items" */
   std::vector<tPlanRec> aPlan;  /* the plan */
   size_t nBytes;                /* size of its file, line ends included */
-  size_t nText;                 /* size of its text with LF line ends, as
-                                ** the stream's buffer holds it */
   size_t nWantedBytes;          /* the file size it was made for, or 0 */
-  size_t nWantedText;           /* the text size it was made for, or 0 */
 } tSizeCase;
 
 /* Returns the item every plan of the table is made of: the same line each
@@ -53,10 +50,9 @@ inline tPlanRec SizeRec(const char *zName) {
   return MakeRec(ID_VOR, "SEA", zName, 47.435, -122.31, 12000.0);
 }
 
-/* Returns the bytes the plan aPlan is written as, in the platform's text
-** mode (or, with isLf, with LF line ends as on Linux), by writing it to a
+/* Returns the bytes the plan aPlan is written as, by writing it to a
 ** scratch file of this process's own. */
-inline size_t PlanFileSize(const std::vector<tPlanRec> &aPlan, int isLf = 0) {
+inline size_t PlanFileSize(const std::vector<tPlanRec> &aPlan) {
 #if defined(_WIN32)
   int iPid = _getpid();
 #else
@@ -64,10 +60,7 @@ inline size_t PlanFileSize(const std::vector<tPlanRec> &aPlan, int isLf = 0) {
 #endif
   std::string zPath = TestPath(("size_probe_" + std::to_string(iPid) + ".pln").c_str());
   SetPlan(aPlan);
-  FILE *out = fopen(zPath.c_str(), isLf ? "wb" : "w");
-  if (!out) return 0;
-  ProcessFlightPlan(out);
-  fclose(out);
+  if (!WriteWithWriter(zPath)) return 0;
   size_t n = ReadBytes(zPath).size();
   remove(zPath.c_str());
   return n;
@@ -89,53 +82,43 @@ inline tSizeCase MeasuredCase(const std::string &zWhat, const std::vector<tPlanR
   Case.zWhat = zWhat;
   Case.aPlan = aPlan;
   Case.nBytes = PlanFileSize(aPlan);
-  Case.nText = PlanFileSize(aPlan, 1);
   Case.nWantedBytes = 0;
-  Case.nWantedText = 0;
   return Case;
 }
 
-/* Returns the plan whose file (or, with isLf, whose text with LF line
-** ends) is exactly nTarget bytes: as many items as fit, the rest made up
-** by the Names. */
-inline tSizeCase SizedCase(size_t nTarget, int isLf) {
-  size_t nTwo = PlanFileSize(PaddedPlan(2, 0), isLf);
-  size_t nLine = PlanFileSize(PaddedPlan(3, 0), isLf) - nTwo;
+/* Returns the plan whose file is exactly nTarget bytes: as many items as
+** fit, the rest made up by the Names. */
+inline tSizeCase SizedCase(size_t nTarget) {
+  size_t nTwo = PlanFileSize(PaddedPlan(2, 0));
+  size_t nLine = PlanFileSize(PaddedPlan(3, 0)) - nTwo;
   int nItem = nTarget > nTwo ? 2 + (int)((nTarget - nTwo) / nLine) : 2;
-  while (nItem > 2 && PlanFileSize(PaddedPlan(nItem, 0), isLf) > nTarget) nItem--;
-  while (PlanFileSize(PaddedPlan(nItem + 1, 0), isLf) <= nTarget) nItem++;
-  size_t nBase = PlanFileSize(PaddedPlan(nItem, 0), isLf);
+  while (nItem > 2 && PlanFileSize(PaddedPlan(nItem, 0)) > nTarget) nItem--;
+  while (PlanFileSize(PaddedPlan(nItem + 1, 0)) <= nTarget) nItem++;
+  size_t nBase = PlanFileSize(PaddedPlan(nItem, 0));
   int nPad = nTarget > nBase ? (int)(nTarget - nBase) : 0;
   if (nPad > 60) nPad = 60;
-  tSizeCase Case = MeasuredCase(std::to_string((unsigned long long)nTarget) +
-                                    (isLf ? " bytes of text, " : " bytes, ") +
+  tSizeCase Case = MeasuredCase(std::to_string((unsigned long long)nTarget) + " bytes, " +
                                     std::to_string(nItem) + " items",
                                 PaddedPlan(nItem, nPad));
-  (isLf ? Case.nWantedText : Case.nWantedBytes) = nTarget;
+  Case.nWantedBytes = nTarget;
   return Case;
 }
 
 /* Returns the size table: 1 to 100 items, each exact size around the
-** buffer edges, and a plan of many buffers. On Windows the edges come
-** twice: in file bytes (CR LF line ends), where the disk fills, and in
-** text bytes (LF), where the stream's buffer fills. The sizes are
-** measured; PlanSizes.ExactCasesHaveTheirSize checks that the exact ones
-** came out exact. */
+** page and buffer edges (the output buffer is PLAN_BUFFER_SIZE bytes),
+** and a plan of many buffers. The sizes are measured;
+** PlanSizes.ExactCasesHaveTheirSize checks that the exact ones came out
+** exact. */
 inline std::vector<tSizeCase> PlanSizeCases(void) {
   std::vector<tSizeCase> aCase;
   for (int nItem = 1; nItem <= 100; nItem++) {
     aCase.push_back(MeasuredCase(std::to_string(nItem) + " items",
                                  std::vector<tPlanRec>((size_t)nItem, SizeRec(""))));
   }
-#if defined(_WIN32)
-  const int aIsLf[] = {0, 1};
-#else
-  const int aIsLf[] = {0};
-#endif
-  for (int isLf : aIsLf) {
-    for (size_t nEdge : {4096u, 8192u, 12288u, 16384u}) {
-      for (size_t nTarget : {nEdge - 1, nEdge, nEdge + 1}) aCase.push_back(SizedCase(nTarget, isLf));
-    }
+  static_assert(PLAN_BUFFER_SIZE % 4096 == 0 && PLAN_BUFFER_SIZE <= 16384,
+                "the buffer's edges are among the page edges");
+  for (size_t nEdge : {4096u, 8192u, 12288u, 16384u}) {
+    for (size_t nTarget : {nEdge - 1, nEdge, nEdge + 1}) aCase.push_back(SizedCase(nTarget));
   }
   aCase.push_back(MeasuredCase("5000 items", std::vector<tPlanRec>(5000, SizeRec(""))));
   return aCase;
@@ -165,13 +148,17 @@ inline std::string FullDevicePath(std::string *pzWhyNot) {
 #endif
 }
 
-/* Returns how many streams the process holds open: on Windows the count
-** the runtime's _flushall returns (it writes out their buffers too), on
-** Linux the descriptors in /proc/self/fd, of which every open stream holds
-** one. An export, failed or not, leaves the count as it found it. */
-inline int OpenStreamCount(void) {
+/* Returns how many handles the process holds open: on Windows the count
+** GetProcessHandleCount gives, on Linux the descriptors in /proc/self/fd.
+** An export, failed or not, leaves the count as it found it. */
+inline int OpenHandleCount(void) {
 #if defined(_WIN32)
-  return _flushall();
+  DWORD nHandle = 0;
+  if (!GetProcessHandleCount(GetCurrentProcess(), &nHandle)) {
+    ADD_FAILURE() << "GetProcessHandleCount failed: error " << GetLastError();
+    return -1;
+  }
+  return (int)nHandle;
 #else
   DIR *pDir = opendir("/proc/self/fd");
   if (!pDir) {
@@ -235,7 +222,7 @@ inline long long WriteFiller(const std::string &zPath, long long nBytes) {
 ** mount point of a small one, of no other use) while it is filled to the
 ** last byte and while it has one page or two pages free, and checks the
 ** results: 1 and the right bytes for a plan that fits, 0 for one that does
-** not, whose file stays as the failure left it, and no stream left open.
+** not, whose file stays as the failure left it, and no handle left open.
 ** Every file written is removed again: on Windows a file still open
 ** cannot be. Returns the number of exports run. */
 inline int CheckFullFileSystem(const std::string &zDir, const std::vector<tSizeCase> &aCase) {
@@ -269,10 +256,10 @@ inline int CheckFullFileSystem(const std::string &zDir, const std::vector<tSizeC
       SetPlan(c.aPlan);
       std::string zWant = isFit ? RunWriter("full_fs_reference.pln") : "";
       SetPlan(c.aPlan);
-      int nOpen = OpenStreamCount();
+      int nOpen = OpenHandleCount();
       EXPECT_EQ(isFit ? 1 : 0, ExportPlan(zPlan.c_str()))
           << zState << ", " << c.zWhat << ", " << c.nBytes << " bytes";
-      EXPECT_EQ(nOpen, OpenStreamCount()) << zState << ", " << c.zWhat << ": streams open";
+      EXPECT_EQ(nOpen, OpenHandleCount()) << zState << ", " << c.zWhat << ": handles open";
       nRun++;
       std::string zGot = ReadBytes(zPlan);
       if (isFit) {

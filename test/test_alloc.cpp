@@ -1,5 +1,5 @@
 /*
-** test_alloc.cpp - the module takes no heap memory of its own.
+** test_alloc.cpp - an export takes no heap memory at all.
 **
 ** Counts every allocation and release the process makes while an export
 ** runs. In plain builds this program replaces the malloc family with
@@ -189,43 +189,30 @@ TEST(NoHeap, TheCounterSeesAllocations) {
   EXPECT_EQ((tCounts{1, 1}), c) << "counting by " << kMethod;
 }
 
-TEST(NoHeap, ExportTakesOnlyWhatTheStreamTakes) {
+TEST(NoHeap, ExportTakesNothing) {
+  /* The whole export, its file's open, writes and close included: not one
+  ** allocation or release, at every plan size and with values that
+  ** format at great length. */
   std::string zPath = TestPath("alloc.pln");
-  /* What opening, writing to and closing a stream takes by itself. */
-  tCounts Stream = Count([&zPath] {
-    FILE *out = fopen(zPath.c_str(), "w");
-    if (!out) return;
-    fputs("x\n", out);
-    fclose(out);
-  });
-  /* The C library's own allocations are seen too: the stream takes some. */
-  EXPECT_GT(Stream.nAlloc, 0) << "counting by " << kMethod;
-  EXPECT_EQ(Stream.nAlloc, Stream.nFree) << "the stream keeps memory after its close";
-
   for (bool isExtreme : {false, true}) {
     for (int nItem : {1, 100, 10000}) {
       SetPlan(Plan(nItem, isExtreme));
       int32_t r = 0;
       tCounts c = Count([&] { r = ExportPlan(zPath.c_str()); });
       ASSERT_EQ(1, r);
-      EXPECT_EQ(Stream, c) << nItem << " items" << (isExtreme ? ", extreme values" : "")
-                           << "; counting by " << kMethod;
-      printf("  %5d items%s: %ld allocations, %ld releases (the stream alone: %ld, %ld)\n", nItem,
-             isExtreme ? ", extreme values" : "               ", c.nAlloc, c.nFree,
-             Stream.nAlloc, Stream.nFree);
+      EXPECT_EQ((tCounts{0, 0}), c) << nItem << " items" << (isExtreme ? ", extreme values" : "")
+                                    << "; counting by " << kMethod;
     }
   }
 }
 
-TEST(NoHeap, WritersTakeNothingFromAnOpenStream) {
-  std::string zPath = TestPath("alloc_writers.txt");
+TEST(NoHeap, DumpTakesNothingFromAnOpenStream) {
+  std::string zPath = TestPath("alloc_dump.txt");
   FILE *out = fopen(zPath.c_str(), "w");
   ASSERT_NE(nullptr, out);
   fputs("x\n", out);  /* the stream takes its buffer now */
   fflush(out);
   std::vector<tPlanRec> aPlan = Plan(600, true);
-  SetPlan(aPlan);
-  EXPECT_EQ((tCounts{0, 0}), Count([out] { ProcessFlightPlan(out); }));
   EXPECT_EQ((tCounts{0, 0}), Count([out, &aPlan] {
               for (const tPlanRec &Rec : aPlan) DebugPlanRecord(out, &Rec);
             }));
@@ -233,10 +220,16 @@ TEST(NoHeap, WritersTakeNothingFromAnOpenStream) {
 }
 
 TEST(NoHeap, RefusedExportTakesNothing) {
-  FlsuppSetPlan(nullptr, 0);
+  /* A refused plan, and a path that cannot be opened. */
   std::string zPath = TestPath("alloc_refused.pln");
+  std::string zMissing = TestPath("no_such_folder/alloc.pln");
   int32_t r = 1;
+  FlsuppSetPlan(nullptr, 0);
   EXPECT_EQ((tCounts{0, 0}), Count([&r, &zPath] { r = ExportPlan(zPath.c_str()); }));
+  EXPECT_EQ(0, r);
+  SetPlan(Plan(10, false));
+  r = 1;
+  EXPECT_EQ((tCounts{0, 0}), Count([&r, &zMissing] { r = ExportPlan(zMissing.c_str()); }));
   EXPECT_EQ(0, r);
 }
 

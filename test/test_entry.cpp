@@ -69,12 +69,12 @@ TEST(ExportPlan, ReplacesAnExistingFileWhole) {
 TEST(ExportPlan, ReturnsZeroWhenTheFileCannotBeOpened) {
   SetPlan(WorkedExample());
   std::string zMissing = TestPath("no_such_dir/out.pln");
-  int nOpen = OpenStreamCount();
+  int nOpen = OpenHandleCount();
   EXPECT_EQ(0, ExportPlan(zMissing.c_str()));
   EXPECT_FALSE(PathExists(zMissing));
   EXPECT_EQ(0, ExportPlan(BRIVANTO_TEST_WORKDIR));  /* a directory */
   EXPECT_EQ(0, ExportPlan(""));
-  EXPECT_EQ(nOpen, OpenStreamCount()) << "streams open";
+  EXPECT_EQ(nOpen, OpenHandleCount()) << "handles open";
 }
 
 TEST(ExportPlan, RefusesANullPathWithoutAskingTheHost) {
@@ -109,30 +109,22 @@ TEST(PlanSizes, ExactCasesHaveTheirSize) {
       nExact++;
       EXPECT_EQ(c.nWantedBytes, c.nBytes) << c.zWhat;
     }
-    if (c.nWantedText) {
-      nExact++;
-      EXPECT_EQ(c.nWantedText, c.nText) << c.zWhat;
-    }
   }
-#if defined(_WIN32)
-  EXPECT_EQ(24, nExact);
-#else
   EXPECT_EQ(12, nExact);
-#endif
 }
 
 TEST(ExportPlan, ReturnsZeroWhenTheDiskIsFull) {
   /* Every size: a write that fails in the middle of a buffer, at its edge,
   ** or only when the rest is written out at the end, is a failed export,
-  ** and the stream is closed all the same. */
+  ** and the file is closed all the same. */
   std::string zWhyNot;
   std::string zFull = FullDevicePath(&zWhyNot);
   if (zFull.empty()) GTEST_SKIP() << zWhyNot;
   for (const tSizeCase &c : PlanSizeCases()) {
     SetPlan(c.aPlan);
-    int nOpen = OpenStreamCount();
+    int nOpen = OpenHandleCount();
     EXPECT_EQ(0, ExportPlan(zFull.c_str())) << zFull << ", " << c.zWhat << ", " << c.nBytes << " bytes";
-    EXPECT_EQ(nOpen, OpenStreamCount()) << zFull << ", " << c.zWhat << ": streams open";
+    EXPECT_EQ(nOpen, OpenHandleCount()) << zFull << ", " << c.zWhat << ": handles open";
   }
 }
 

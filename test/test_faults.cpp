@@ -11,9 +11,12 @@
 ** that does not fit, wherever in the file the write fails, and 1 with the
 ** whole file for every plan that does. Where the machine cannot give a
 ** test what it needs, the test skips and says why.
-** A close that fails after every byte was flushed (the program is linked
-** with -Wl,--wrap=fclose, and __wrap_fclose below fails the closes a test
-** asks it to) gives 0. No failed export leaves a descriptor open.
+** The program is linked with -Wl,--wrap=close and -Wl,--wrap=write, and
+** __wrap_close and __wrap_write below fail the calls a test asks them to:
+** a close that fails after every write succeeded gives 0; a write that
+** takes fewer bytes than asked is followed by one for the rest; a write
+** that fails, or takes none, gives 0, and no write follows it. No failed
+** export leaves a descriptor open.
 ** Concurrent exports to different files must each give the whole file;
 ** the tsan preset runs this under ThreadSanitizer.
 */
@@ -42,32 +45,85 @@
 namespace {
 
 /* Closes still to fail, as a test asked (tFailingCloses), and closes made
-** so far, by every fclose of the program. */
+** so far, by every close of the program. */
 std::atomic<int> nCloseFailures{0};
 std::atomic<int> nCloses{0};
 
+/* How the wrapped write behaves for a test (tWriteFaults): writes to let
+** through whole before the fault, the fault, and the writes counted. */
+enum tWriteFault {
+  WRITE_WHOLE,       /* every write takes all it is asked */
+  WRITE_SHORT_ONCE,  /* one write takes half, the rest go whole */
+  WRITE_SHORT_ALWAYS, /* every write takes at most 7 bytes */
+  WRITE_NONE,        /* a write takes nothing and returns 0, every time */
+  WRITE_EINTR_ONCE,  /* one write is interrupted before it takes a byte */
+  WRITE_ENOSPC,      /* a write fails with ENOSPC, and every one after it */
+};
+std::atomic<int> gWriteFault{WRITE_WHOLE};
+std::atomic<int> nWritesBeforeFault{0};
+std::atomic<int> nWrites{0};
+std::atomic<int> nWritesAfterFault{0};
+std::atomic<int> isFaulted{0};
+
 }  // namespace
 
-/* The C library's own fclose, under the name --wrap gives it. */
-extern "C" int __real_fclose(FILE *pFile);
+/* The C library's own close and write, under the names --wrap gives them. */
+extern "C" int __real_close(int iFd);
+extern "C" ssize_t __real_write(int iFd, const void *p, size_t n);
 
-/* Every fclose of this program, the module's included: closes pFile for
-** real, then returns EOF while a test asks for failing closes, else the
-** real close's result. */
-extern "C" int __wrap_fclose(FILE *pFile) {
-  int iResult = __real_fclose(pFile);
+/* Every close of this program, the module's included: closes iFd for
+** real, then returns -1 (EIO) while a test asks for failing closes, else
+** the real close's result. */
+extern "C" int __wrap_close(int iFd) {
+  int iResult = __real_close(iFd);
   nCloses++;
   if (nCloseFailures > 0) {
     nCloseFailures--;
-    return EOF;
+    errno = EIO;
+    return -1;
   }
   return iResult;
 }
 
+/* Every write of this program, the module's included: the real write,
+** unless a test armed a fault (tWriteFaults), which takes effect after
+** the writes it lets through whole. */
+extern "C" ssize_t __wrap_write(int iFd, const void *p, size_t n) {
+  int iFault = gWriteFault;
+  if (iFault == WRITE_WHOLE) return __real_write(iFd, p, n);
+  nWrites++;
+  if (isFaulted) nWritesAfterFault++;
+  if (nWritesBeforeFault > 0) {
+    nWritesBeforeFault--;
+    return __real_write(iFd, p, n);
+  }
+  switch (iFault) {
+    case WRITE_SHORT_ONCE:
+      if (!isFaulted.exchange(1)) return __real_write(iFd, p, n > 1 ? n / 2 : n);
+      return __real_write(iFd, p, n);
+    case WRITE_SHORT_ALWAYS:
+      isFaulted = 1;
+      return __real_write(iFd, p, n > 7 ? 7 : n);
+    case WRITE_NONE:
+      isFaulted = 1;
+      return 0;
+    case WRITE_EINTR_ONCE:
+      if (!isFaulted.exchange(1)) {
+        errno = EINTR;
+        return -1;
+      }
+      return __real_write(iFd, p, n);
+    default:
+      isFaulted = 1;
+      errno = ENOSPC;
+      return -1;
+  }
+}
+
 namespace {
 
-/* Makes the next nFail closes report EOF for as long as it lives (after
-** closing their streams), and counts the closes made meanwhile. */
+/* Makes the next nFail closes report -1 for as long as it lives (after
+** closing their descriptors), and counts the closes made meanwhile. */
 struct tFailingCloses {
   int nAtStart;  /* nCloses when it was made */
   explicit tFailingCloses(int nFail) : nAtStart(nCloses) { nCloseFailures = nFail; }
@@ -76,6 +132,19 @@ struct tFailingCloses {
   int Closed() const { return nCloses - nAtStart; }
   /* Returns the failures asked for that no close has used yet. */
   int Unused() const { return nCloseFailures; }
+};
+
+/* Arms the write fault iFault after nWhole whole writes for as long as it
+** lives, and counts the writes made meanwhile. */
+struct tWriteFaults {
+  tWriteFaults(int iFault, int nWhole) {
+    nWrites = 0;
+    nWritesAfterFault = 0;
+    isFaulted = 0;
+    nWritesBeforeFault = nWhole;
+    gWriteFault = iFault;
+  }
+  ~tWriteFaults() { gWriteFault = WRITE_WHOLE; }
 };
 
 /* Writes zText to the file zPath, replacing it; returns 1 on success. */
@@ -194,9 +263,9 @@ TEST(FileFaults, UnopenablePathsGiveZeroAndLeaveNothingBehind) {
   tInFolder InRoot(zRoot);
   ASSERT_TRUE(InRoot.isIn) << "cannot change to " << zRoot;
   for (const auto &c : aCase) {
-    int nOpen = OpenStreamCount();
+    int nOpen = OpenHandleCount();
     EXPECT_EQ(0, ExportPlan(c.zPath.c_str())) << c.zWhat;
-    EXPECT_EQ(nOpen, OpenStreamCount()) << c.zWhat << ": descriptors open";
+    EXPECT_EQ(nOpen, OpenHandleCount()) << c.zWhat << ": descriptors open";
     EXPECT_EQ(aBefore, Snapshot(zRoot)) << c.zWhat << " left the folder changed";
   }
 }
@@ -292,13 +361,13 @@ TEST(FileFaults, FileThatCannotGrowGivesZero) {
       sigaction(SIGXFSZ, &Ignore, &OldAction);
       struct rlimit Lim = Old;
       Lim.rlim_cur = nLimit;
-      int nOpen = OpenStreamCount();
+      int nOpen = OpenHandleCount();
       ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &Lim));
       int32_t r = ExportPlan(zPath.c_str());
       setrlimit(RLIMIT_FSIZE, &Old);
       sigaction(SIGXFSZ, &OldAction, nullptr);
       EXPECT_EQ(isFit ? 1 : 0, r) << "limit " << nLimit << ", " << c.zWhat << ", " << c.nBytes << " bytes";
-      EXPECT_EQ(nOpen, OpenStreamCount()) << "limit " << nLimit << ", " << c.zWhat << ": descriptors open";
+      EXPECT_EQ(nOpen, OpenHandleCount()) << "limit " << nLimit << ", " << c.zWhat << ": descriptors open";
       std::string zGot = ReadBytes(zPath);
       EXPECT_EQ(zWant.substr(0, isFit ? zWant.size() : (size_t)nLimit), zGot)
           << "limit " << nLimit << ", " << c.zWhat << ": the file keeps what fitted";
@@ -312,10 +381,10 @@ TEST(FileFaults, FileThatCannotGrowGivesZero) {
 }
 
 TEST(FileFaults, CloseThatFailsGivesZero) {
-  /* ExportPlan flushes the stream before it closes it, so when only the
-  ** close fails, the whole file has reached the system, and the close's
-  ** result alone tells the export failed. Each export closes its stream
-  ** once, failing or not; a plan of one buffer and one of many. */
+  /* When only the close fails, every write has taken all its bytes and
+  ** the whole file has reached the system: the close's result alone tells
+  ** the export failed. Each export closes its file once, failing or not;
+  ** a plan of one buffer and one of many. */
   const struct {
     const char *zWhat;
     std::vector<tPlanRec> aPlan;
@@ -330,6 +399,7 @@ TEST(FileFaults, CloseThatFailsGivesZero) {
     for (int isFailing : {1, 0}) {
       int32_t iResult;
       int nClosed, nUnused;
+      int nOpen = OpenHandleCount();
       {
         tFailingCloses Fail(isFailing);
         iResult = ExportPlan(zPath.c_str());
@@ -340,25 +410,91 @@ TEST(FileFaults, CloseThatFailsGivesZero) {
       EXPECT_EQ(isFailing ? 0 : 1, iResult) << c.zWhat << zHow;
       EXPECT_EQ(1, nClosed) << c.zWhat << zHow << ": closes made";
       EXPECT_EQ(0, nUnused) << c.zWhat << zHow << ": the failure was not used";
+      EXPECT_EQ(nOpen, OpenHandleCount()) << c.zWhat << zHow << ": descriptors open";
       EXPECT_EQ(zWant, ReadBytes(zPath)) << c.zWhat << zHow;
     }
   }
 }
 
-TEST(FileFaults, WrappedCloseHandsOnTheRealResult) {
-  /* Unless a test asks for failures, the wrapped close is the C library's:
-  ** a stream that closes cleanly gives 0, and one whose descriptor was
-  ** closed under it cannot write out its buffer and gives EOF. */
-  for (int isBroken : {0, 1}) {
-    std::string zPath = TestPath("wrapped_close.txt");
-    FILE *pFile = fopen(zPath.c_str(), "w");
-    ASSERT_NE(nullptr, pFile) << zPath;
-    fputs("buffered\n", pFile);
-    if (isBroken) close(fileno(pFile));
-    tFailingCloses Count(0);
-    EXPECT_EQ(isBroken ? EOF : 0, fclose(pFile)) << (isBroken ? "broken" : "clean");
-    EXPECT_EQ(1, Count.Closed());
-    EXPECT_EQ(isBroken ? "" : "buffered\n", ReadBytes(zPath));
+TEST(FileFaults, WrappedCallsHandOnTheRealResults) {
+  /* Unless a test asks for failures, the wrapped close and write are the
+  ** C library's: a descriptor closes once with 0, a second close of it
+  ** gives -1 (EBADF), and a write to it then fails too. */
+  std::string zPath = TestPath("wrapped_calls.txt");
+  int iFd = open(zPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_LE(0, iFd) << zPath;
+  EXPECT_EQ(3, write(iFd, "ab\n", 3));
+  tFailingCloses Count(0);
+  EXPECT_EQ(0, close(iFd));
+  errno = 0;
+  EXPECT_EQ(-1, write(iFd, "x", 1));
+  EXPECT_EQ(EBADF, errno);
+  EXPECT_EQ(-1, close(iFd));
+  EXPECT_EQ(EBADF, errno);
+  EXPECT_EQ(2, Count.Closed());
+  EXPECT_EQ("ab\n", ReadBytes(zPath));
+}
+
+TEST(FileFaults, WritesThatTakeLessOrFail) {
+  /* A write that takes fewer bytes than asked, or is interrupted, is
+  ** followed by one for the rest, and the file comes out whole. A write
+  ** that fails or takes nothing ends the export: 0, not one write after
+  ** it, and the file closed. For a plan of one buffer and one of many
+  ** buffers, the fault at the first write and at a later one. */
+  const struct {
+    const char *zWhat;
+    int iFault;
+    int isWritten;
+  } aFault[] = {
+      {"a write taking half, once", WRITE_SHORT_ONCE, 1},
+      {"every write taking 7 bytes at most", WRITE_SHORT_ALWAYS, 1},
+      {"a write interrupted, once", WRITE_EINTR_ONCE, 1},
+      {"writes taking nothing", WRITE_NONE, 0},
+      {"writes failing with ENOSPC", WRITE_ENOSPC, 0},
+  };
+  const struct {
+    const char *zWhat;
+    std::vector<tPlanRec> aPlan;
+  } aPlanCase[] = {
+      {"the worked example", WorkedExample()},
+      {"5000 items", std::vector<tPlanRec>(5000, SizeRec(""))},
+  };
+  std::string zPath = TestPath("write_faults.pln");
+  for (const auto &p : aPlanCase) {
+    SetPlan(p.aPlan);
+    std::string zWant = RunWriter("write_faults_reference.pln");
+    for (const auto &f : aFault) {
+      for (int nWhole : {0, 3}) {
+        std::string zWhat = std::string(p.zWhat) + ", " + f.zWhat + " after " +
+                            std::to_string(nWhole) + " whole writes";
+        int nOpen = OpenHandleCount();
+        int32_t iResult;
+        {
+          tWriteFaults Faults(f.iFault, nWhole);
+          iResult = ExportPlan(zPath.c_str());
+        }
+        EXPECT_EQ(nOpen, OpenHandleCount()) << zWhat << ": descriptors open";
+        std::string zGot = ReadBytes(zPath);
+        if (nWhole > 0 && zWant.size() <= (size_t)PLAN_BUFFER_SIZE) {
+          /* One write holds the whole file: the fault never comes. */
+          EXPECT_EQ(1, iResult) << zWhat;
+          EXPECT_EQ(zWant, zGot) << zWhat;
+          continue;
+        }
+        EXPECT_EQ(f.isWritten, iResult) << zWhat;
+        if (f.isWritten) {
+          EXPECT_EQ(zWant, zGot) << zWhat;
+        } else {
+          EXPECT_EQ(0, nWritesAfterFault.load()) << zWhat << ": writes after the failed one";
+          /* What the whole writes before the fault took, and no more. */
+          EXPECT_EQ(zWant.substr(0, zGot.size()), zGot) << zWhat << ": not the file's start";
+          EXPECT_LT(zGot.size(), zWant.size()) << zWhat;
+          if (nWhole == 0) {
+            EXPECT_EQ("", zGot) << zWhat;
+          }
+        }
+      }
+    }
   }
 }
 

@@ -101,14 +101,25 @@ inline int PathExists(const std::string &zPath) {
   return in != nullptr;
 }
 
+/* Writes the current plan into the file zPath with the writer alone (no
+** floating-point switch, no refusal of an empty plan), through the
+** module's file calls and an output buffer of its own; returns 1 when
+** every byte reached the file and it closed. */
+inline int WriteWithWriter(const std::string &zPath) {
+  tPlanFile hFile = PlanFileOpen(zPath.c_str());
+  if (hFile == PLAN_FILE_NONE) return 0;
+  tPlanOut Out;
+  PlanOutInit(&Out, hFile);
+  ProcessFlightPlan(&Out);
+  int isWritten = PlanOutFlush(&Out);
+  return PlanFileClose(hFile) && isWritten;
+}
+
 /* Runs the writer on the current plan into a scratch file and returns the
 ** text written, line ends made LF. */
 inline std::string RunWriter(const char *zName) {
   std::string zPath = TestPath(zName);
-  FILE *out = fopen(zPath.c_str(), "w");
-  if (!out) return "<cannot open " + zPath + ">";
-  ProcessFlightPlan(out);
-  fclose(out);
+  if (!WriteWithWriter(zPath)) return "<cannot write " + zPath + ">";
   return ReadText(zPath);
 }
 

@@ -429,7 +429,44 @@ TEST(PlanWriter, LongestWaypointLinesFillTheirBound) {
   ** line is that long: a commented item has the one letter U, an item
   ** with two letters no ";", and no number is below -1. */
   EXPECT_EQ((size_t)WAYPOINT_LINE_SIZE,
-            TEXT_LEN(";") + aLine[12].size() + TEXT_LEN("\n") + (INT_TEXT_MAX - TEXT_LEN("0")));
+            TEXT_LEN(";") + aLine[12].size() + LINE_END_MAX + (INT_TEXT_MAX - TEXT_LEN("0")));
+}
+
+TEST(PlanWriter, WidestNumberedWaypointLinesAreWrittenWhole) {
+  /* No plan a test can serve reaches the numbers of a billion items and
+  ** more, so the lines are written directly: the widest fields with the
+  ** widest numbers, commented and not, each 306 bytes with "\n" (307 with
+  ** CR LF). A line given less room than it takes comes out cut. */
+  tPlanRec JRec = UnterminatedRec(ID_JROUTE, 'J', 'M', -1e300, -1e300, -1e300);
+  tPlanRec CRec = UnterminatedRec(2, 'C', 'M', -1e300, -1e300, -1e300);
+  const std::string zTail = std::string(", S2147483647* ") + zMinutes1e300Cut +
+                            ", W2147483647* " + zMinutes1e300Cut + ", -2147483648.00," +
+                            PLAN_LINE_END;
+  const struct {
+    const tPlanRec *pRec;
+    int32_t iNumber;
+    const char *zComment;
+    const char *zLetter;
+    std::string zWant;
+  } aCase[] = {
+      {&JRec, INT32_MAX, "", "JA", "waypoint.2147483647=JJJJJJ, JA" + zTail},
+      {&JRec, 1000000000, "", "JA", "waypoint.1000000000=JJJJJJ, JA" + zTail},
+      {&CRec, INT32_MAX, ";", "U", ";waypoint.2147483647=CCCCCC, U" + zTail},
+      {&CRec, -1, ";", "U", ";waypoint.-1=CCCCCC, U" + zTail},
+  };
+  std::string zPath = TestPath("widest_numbers.pln");
+  for (const auto &c : aCase) {
+    tPlanFile hFile = PlanFileOpen(zPath.c_str());
+    ASSERT_NE(PLAN_FILE_NONE, hFile) << zPath;
+    tPlanOut Out;
+    PlanOutInit(&Out, hFile);
+    PrintWayPoint(&Out, c.pRec, c.iNumber, c.zComment, c.zLetter);
+    EXPECT_EQ(1, PlanOutFlush(&Out));
+    EXPECT_EQ(1, PlanFileClose(hFile));
+    EXPECT_EQ(c.zWant, ReadBytes(zPath)) << c.iNumber;
+  }
+  EXPECT_EQ(306u + LINE_END_MAX - 1, aCase[0].zWant.size());
+  EXPECT_EQ(aCase[0].zWant.size(), aCase[2].zWant.size());
 }
 
 TEST(PlanWriter, FieldsOutsideTheSixUsedChangeNothing) {

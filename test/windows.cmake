@@ -9,13 +9,14 @@ target_sources(brivanto_tests PRIVATE test_windows.cpp)
 target_link_libraries(brivanto_tests PRIVATE version)
 
 # ---- export and import tables of brivanto.dll ----
-# The DLL's whole import table, DLL by DLL: the file calls of the C
-# runtime and the host's two plan operations, and nothing else. The PE
+# The DLL's whole import table, DLL by DLL: KERNEL32's file calls, which
+# the module makes itself, and the host's two plan operations, and
+# nothing else (no C runtime: MSVCRT.DLL is not part of Windows 95). The PE
 # check refuses any other import, an allocator above all, a TLS
 # directory, constructor and TLS sections, and an entry other than the
 # module's DllMain (cmake/check_pe_tables.cmake).
 set(dll_import_table
-  "msvcrt.dll:fclose,ferror,fflush,fopen,fwrite"
+  "KERNEL32.dll:CloseHandle,CreateFileA,WriteFile"
   "flsupp.dll:PlanGetCount,PlanGetItem")
 string(JOIN "|" dll_imports ${dll_import_table})
 set(pe_check ${CMAKE_COMMAND}
@@ -46,6 +47,8 @@ brivanto_probe_dll(tls_probe tls_probe.cpp)
 brivanto_probe_dll(ctor_probe ctor_probe.cpp)
 brivanto_probe_dll(heap_probe heap_probe.cpp)
 brivanto_probe_dll(unwind_probe unwind_probe.cpp)
+brivanto_probe_dll(msvcrt_probe msvcrt_probe.cpp)
+target_link_libraries(msvcrt_probe PRIVATE msvcrt)
 target_compile_options(unwind_probe PRIVATE -fasynchronous-unwind-tables)
 
 # The same check must refuse DLLs that get it wrong: each case names the
@@ -66,7 +69,8 @@ set(pe_reject_cases
   "standin_no_imports|$<TARGET_FILE:flsupp>||no imports from 'flsupp.dll'|"
   "tls_directory|$<TARGET_FILE:tls_probe>|$<TARGET_FILE:tls_probe>.map|a TLS directory \\(data directory entry 9|import|export|DLL dependency|heap|section|entry point"
   "global_constructor|$<TARGET_FILE:ctor_probe>|$<TARGET_FILE:ctor_probe>.map|constructor or TLS section '.ctors' from [^\n]*ctor_probe.cpp.obj|import|export|DLL dependency|heap|TLS directory|entry point"
-  "heap_import|$<TARGET_FILE:heap_probe>|$<TARGET_FILE:heap_probe>.map|heap function 'free' imported from msvcrt.dll.*heap function 'malloc' imported from msvcrt.dll|unexpected|missing|export|DLL dependency|TLS|section|entry point"
+  "heap_import|$<TARGET_FILE:heap_probe>|$<TARGET_FILE:heap_probe>.map|heap function 'LocalAlloc' imported from KERNEL32.dll.*heap function 'LocalFree' imported from KERNEL32.dll|unexpected|missing|export|DLL dependency|TLS|section|entry point"
+  "msvcrt_dependency|$<TARGET_FILE:msvcrt_probe>|$<TARGET_FILE:msvcrt_probe>.map|unexpected DLL dependency 'msvcrt.dll'|import '|export|heap|TLS|section|entry point"
   "unwind_tables|$<TARGET_FILE:unwind_probe>|$<TARGET_FILE:unwind_probe>.map|unwind tables \\(section '.eh_fram|import|export|DLL dependency|heap|TLS|constructor|entry point")
 foreach(case IN LISTS pe_reject_cases)
   string(REPLACE "|" ";" parts "${case}")

@@ -1,5 +1,5 @@
 /*
-** plan_source.cpp - diagnostic dump of one plan item.
+** plan_dump.cpp - diagnostic dump of one plan item.
 **
 ** DebugPlanRecord writes every field of a tPlanRec, one key=value line per
 ** field between two rows of asterisks, to show what the host's PlanGetItem
@@ -8,10 +8,12 @@
 ** linked into the stand-in host, whose "dump" command calls it, and into
 ** the tests. Unlike the module it may write with fprintf.
 **
-** Reals are written as "%f" writes them in the C locale, by RealText from
-** the field's bytes: no floating-point instruction touches the record, so
-** neither a signalling NaN nor the caller's exception masks, rounding mode
-** or locale change the text.
+** Reals are written as "%f" writes them in the C locale, by RealBitsText
+** from the field's bytes: no floating-point instruction touches the
+** record, so neither a signalling NaN nor the caller's exception masks,
+** rounding mode or locale change the text. RealText, the same for a
+** double the caller holds, is here too: the tests call it, the module
+** does not, so it stays out of the DLL.
 */
 #include <stddef.h>
 #include <string.h>
@@ -95,4 +97,10 @@ void DebugPlanRecord(FILE *OutFile, const tPlanRec *Rec) {
     DumpLine(OutFile, &aDumpField[i], (const unsigned char *)Rec);
   }
   fprintf(OutFile, "**********\n");
+}
+
+void RealText(double dValue, int32_t nDecimals, char *sText) {
+  uint64_t iBits;
+  memcpy(&iBits, &dValue, sizeof(iBits));
+  RealBitsText(iBits, nDecimals, sText);
 }
