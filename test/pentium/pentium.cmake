@@ -7,8 +7,10 @@
 # MMX, nor the long NOP, nor fisttp: the static check dll_pentium_baseline
 # stays for those.) The entries:
 #   pentium_loader_baseline        the loader itself holds no P6, MMX or
-#                                  SSE code (and the check refuses the
-#                                  loader built for i686)
+#                                  SSE code
+#   cpu_check_rejects_i686_loader  and the check refuses the loader built
+#                                  for i686
+#   cpu_check_rejects_i686_module  the DLL's i686 copy really holds P6 code
 #   pentium_plans                  under Wine: the raw plans and Wine's file
 #                                  of each (test/pentium/pentium_plans.cpp)
 #   pentium_export_PLAN            the loader's file equals Wine's, loaded
