@@ -1,5 +1,6 @@
-# Checks that a PE image holds no instruction beyond the Pentium (i586)
-# baseline, by reading "objdump -d". Run with cmake -P:
+# Checks that an image (PE, or the ELF test/pentium/pe_loader) holds no
+# instruction beyond the Pentium (i586) baseline, by reading "objdump -d".
+# Run with cmake -P:
 #
 #   cmake -DOBJDUMP=i686-w64-mingw32-objdump -DIMAGE=brivanto.dll
 #         -DMXCSR_MAX=0 -P check_cpu_baseline.cmake
@@ -7,8 +8,8 @@
 # Fails on:
 #   - any operand in an MMX, SSE or AVX register (%mm, %xmm, %ymm, %zmm);
 #   - SSE and later instructions that name no such register (prefetches,
-#     fences, non-temporal stores, fxsave/fxrstor, popcnt, lzcnt, movbe,
-#     crc32, xsave, ...);
+#     fences, non-temporal stores, fxsave/fxrstor, SSE3's fisttp and
+#     monitor/mwait, popcnt, lzcnt, movbe, crc32, xsave, ...);
 #   - the Pentium Pro's and Pentium II's own instructions, which raise #UD
 #     on a Pentium, Pentium MMX, AMD K6, IDT WinChip or early VIA C3:
 #     cmov, fcmov, fcomi/fcomip, fucomi/fucomip, ud2, rdpmc, sysenter,
@@ -51,7 +52,7 @@ endfunction()
 string(REGEX MATCHALL "[^\n]*%[xyz]?mm[0-9][^\n]*" reg_lines "${dump}")
 report_lines("${reg_lines}" "instructions use an MMX/SSE/AVX register")
 
-set(later_re "prefetch[a-z0-9]*|sfence|lfence|mfence|movnti|movntq|maskmovq|clflush[a-z]*|fxsave|fxrstor|emms|femms|popcnt|lzcnt|crc32[a-z]*|movbe|cmpxchg16b|rdrand|rdseed|xgetbv|xsave[a-z]*|xrstor[a-z]*")
+set(later_re "prefetch[a-z0-9]*|sfence|lfence|mfence|movnti|movntq|maskmovq|clflush[a-z]*|fxsave|fxrstor|emms|femms|fisttp[a-z]*|monitor|mwait|popcnt|lzcnt|crc32[a-z]*|movbe|cmpxchg16b|rdrand|rdseed|xgetbv|xsave[a-z]*|xrstor[a-z]*")
 string(REGEX MATCHALL "[^\n]*\t(${later_re})[ \t\n][^\n]*" later_lines "${dump}\n")
 report_lines("${later_lines}" "SSE or later instructions")
 

@@ -170,3 +170,6 @@ add_test(NAME wine_file_cannot_grow
     -P ${CMAKE_CURRENT_SOURCE_DIR}/wine_file_limit.cmake)
 set_tests_properties(wine_file_cannot_grow PROPERTIES
   SKIP_REGULAR_EXPRESSION "BRIVANTO-SKIP:")
+
+# ---- brivanto.dll run on an emulated Pentium (qemu-i386 -cpu pentium) ----
+include(${CMAKE_CURRENT_SOURCE_DIR}/pentium/pentium.cmake)

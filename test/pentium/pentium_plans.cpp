@@ -1,0 +1,156 @@
+/*
+** pentium_plans.cpp - makes the plans the emulated-Pentium tests export,
+** and Wine's file of each, for the loader's files to be compared with.
+**
+** Usage (under Wine, as the windows preset's ctest runs it):
+**   pentium_plans MODULE SAMPLE_CSV OUTDIR
+** For each plan NAME it writes OUTDIR/NAME.plan, the plan as raw 205-byte
+** tPlanRec records (what pe_loader serves through PlanGetItem), and
+** OUTDIR/NAME.wine.pln, the file MODULE (brivanto.dll, loaded with
+** LoadLibrary, with the stand-in flsupp.dll serving the plan) writes for
+** it. The plans:
+**   worked_example  samples/worked_example.csv, read as the stand-in host
+**                   reads it
+**   hostile_1, hostile_2  random plans of 3,000 and 5,000 items (fixed
+**                   seeds): MakePlan's ordinary items, then fields replaced
+**                   at random by positions beyond +-90 and +-180 up to 1e300
+**                   and DBL_MAX, NaN of either sign, infinities, negative
+**                   zero, denormals, positions whose minutes lie exactly
+**                   halfway between two hundredths, altitudes beyond the
+**                   32-bit range, Id and Name with no NUL, and kinds
+**                   without a type letter
+**   empty           no item (ExportPlan refuses it; no .wine.pln is made)
+** Exit status: 0 all written, 1 an export or a write failed, 2 bad usage.
+*/
+#include <float.h>
+#include <math.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <vector>
+
+/* MakePlan and its random numbers; the header's floors go unused here. */
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include "bench_floors.h"
+#pragma GCC diagnostic pop
+
+#include "flsupp.h"
+#include "module_loader.h"
+#include "plan_csv.h"
+
+/* Room for a file path made here. */
+#define PATH_SIZE 1024
+
+/* Returns dValue with 1 in nOdds chances replaced by a hostile real: an
+** out-of-range, huge or not-a-number value, a signed zero, a denormal, or
+** (isPosition) a position whose minutes are an exact tie at the
+** hundredths, with whole degrees below nTieDeg. */
+static double Hostile(uint64_t *pState, double dValue, uint64_t nOdds,
+                      int isPosition, int nTieDeg) {
+  static const double aSpecial[] = {
+      NAN, -NAN, INFINITY, -INFINITY, -0.0, 0.0, DBL_MAX, -DBL_MAX, 1e300,
+      -1e300, 4.9406564584124654e-324, -2.2250738585072014e-308, 90.0, -90.0,
+      180.0, -180.0, 90.000000001, -180.5, 359.99999999, 1e10, -4294967296.5,
+      2147483647.5, 2147483648.0, -2147483648.5, -2147483649.0, 3e9, -1e19,
+      9007199254740992.0 + 2147483648.0};
+  const uint64_t nSpecial = sizeof(aSpecial) / sizeof(aSpecial[0]);
+  if (RandNext(pState) % nOdds) return dValue;
+  uint64_t iPick = RandNext(pState) % (nSpecial + 3);
+  if (iPick < nSpecial) return aSpecial[iPick];
+  if (iPick == nSpecial) return RandUniform(pState, -1e6, 1e6);
+  if (iPick == nSpecial + 1) return RandUniform(pState, -1e300, 1e300);
+  if (!isPosition) return RandUniform(pState, -1e12, 1e12);
+  /* k/32 of a degree with k odd is 1.875 k minutes: 187.5 k hundredths,
+  ** exactly half-way, and every step of the module's arithmetic on it is
+  ** exact. */
+  double dDeg = (double)(RandNext(pState) % (uint64_t)nTieDeg);
+  double dTie = dDeg + (double)(2 * (RandNext(pState) % 16) + 1) / 32.0;
+  return (RandNext(pState) & 1) ? -dTie : dTie;
+}
+
+/* Makes the random plan of nRec items for iSeed into *pPlan: MakePlan's
+** items with fields made hostile at random. */
+static void HostilePlan(uint64_t iSeed, int32_t nRec, std::vector<tPlanRec> *pPlan) {
+  static const int32_t aNoLetter[] = {0, 2, 5, 10, 18, 19, 23, 24, 25, 99, -1,
+                                      INT32_MIN, INT32_MAX};
+  const uint64_t nNoLetter = sizeof(aNoLetter) / sizeof(aNoLetter[0]);
+  pPlan->assign((size_t)nRec, tPlanRec());
+  MakePlan(pPlan->data(), nRec);
+  uint64_t iState = iSeed;
+  for (tPlanRec &Rec : *pPlan) {
+    Rec.lat = Hostile(&iState, Rec.lat, 3, 1, 90);
+    Rec.lon = Hostile(&iState, Rec.lon, 3, 1, 180);
+    Rec.alt = Hostile(&iState, Rec.alt, 4, 0, 0);
+    if (RandNext(&iState) % 6 == 0) {
+      Rec.navtype = aNoLetter[RandNext(&iState) % nNoLetter];
+    }
+    if (RandNext(&iState) % 8 == 0) {
+      for (char &c : Rec.Id) c = "ABCXYZ019"[RandNext(&iState) % 9];
+    }
+    if (RandNext(&iState) % 8 == 0) {
+      memset(Rec.Name, 'N', sizeof(Rec.Name));
+      memset(&Rec.magdev, 'Z', sizeof(Rec.magdev));
+    }
+  }
+}
+
+/* Writes aPlan to zPath as raw records; returns 1 when all was written. */
+static int WriteRaw(const char *zPath, const std::vector<tPlanRec> &aPlan) {
+  FILE *pFile = fopen(zPath, "wb");
+  if (!pFile) return 0;
+  size_t nDone = aPlan.empty() ? 0 : fwrite(aPlan.data(), sizeof(tPlanRec), aPlan.size(), pFile);
+  int isWritten = nDone == aPlan.size();
+  if (fclose(pFile) != 0) isWritten = 0;
+  return isWritten;
+}
+
+/* Writes OUTDIR/zName.plan and, for a plan with items, Wine's export of it,
+** OUTDIR/zName.wine.pln; returns 1 when both were written. */
+static int MakeCase(const tModule *pMod, const char *zOutDir, const char *zName,
+                    const std::vector<tPlanRec> &aPlan) {
+  char sPath[PATH_SIZE];
+  snprintf(sPath, sizeof(sPath), "%s/%s.plan", zOutDir, zName);
+  if (!WriteRaw(sPath, aPlan)) {
+    fprintf(stderr, "pentium_plans: cannot write %s\n", sPath);
+    return 0;
+  }
+  if (aPlan.empty()) return 1;
+  FlsuppSetPlan(aPlan.data(), (int32_t)aPlan.size());
+  snprintf(sPath, sizeof(sPath), "%s/%s.wine.pln", zOutDir, zName);
+  if (pMod->xExportPlan(sPath) != 1) {
+    fprintf(stderr, "pentium_plans: ExportPlan(%s) under Wine did not return 1\n", sPath);
+    return 0;
+  }
+  printf("%s: %u items\n", zName, (unsigned)aPlan.size());
+  return 1;
+}
+
+/* Makes every plan and Wine's file of each; returns the exit status. */
+int main(int nArg, char **azArg) {
+  if (nArg != 4) {
+    fprintf(stderr, "usage: pentium_plans MODULE SAMPLE_CSV OUTDIR\n");
+    return 2;
+  }
+  char sErr[512];
+  tModule Mod;
+  if (!LoadModule(azArg[1], &Mod, sErr, sizeof(sErr))) {
+    fprintf(stderr, "pentium_plans: %s\n", sErr);
+    return 2;
+  }
+  std::vector<tPlanRec> aPlan;
+  if (!ReadPlanCsv(azArg[2], &aPlan, sErr, sizeof(sErr))) {
+    fprintf(stderr, "pentium_plans: %s\n", sErr);
+    return 2;
+  }
+  int isOk = MakeCase(&Mod, azArg[3], "worked_example", aPlan);
+  HostilePlan(1, 3000, &aPlan);
+  isOk &= MakeCase(&Mod, azArg[3], "hostile_1", aPlan);
+  HostilePlan(2, 5000, &aPlan);
+  isOk &= MakeCase(&Mod, azArg[3], "hostile_2", aPlan);
+  aPlan.clear();
+  isOk &= MakeCase(&Mod, azArg[3], "empty", aPlan);
+  UnloadModule(&Mod);
+  return isOk ? 0 : 1;
+}
