@@ -52,13 +52,13 @@ set_tests_properties(header_check_rejects_cxx_only_as_c PROPERTIES
 set(version_check_args
   -DHOST=$<TARGET_FILE:brivanto-host>
   -DMODULE=$<TARGET_FILE:brivanto>
-  -DPLAN=${PROJECT_SOURCE_DIR}/samples/worked_example.csv
-  "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}")
+  -DPLAN=${PROJECT_SOURCE_DIR}/samples/worked_example.csv)
+# (The emulator, a list under Wine, is passed quoted, as one argument.)
 add_test(NAME version_agrees
   COMMAND ${CMAKE_COMMAND}
     -DVERSION=${PROJECT_VERSION}
     -DVERSION_TEXT=${BRIVANTO_VERSION_TEXT}
-    ${version_check_args}
+    ${version_check_args} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
     -DWORK=${CMAKE_BINARY_DIR}/version_check
     -DDOCS=${PROJECT_SOURCE_DIR}
     -P ${PROJECT_SOURCE_DIR}/cmake/check_version.cmake)
@@ -76,7 +76,7 @@ add_test(NAME version_check_rejects_other_version
   COMMAND ${CMAKE_COMMAND}
     -DVERSION=9.99.0.1
     -DVERSION_TEXT=9.99b1
-    ${version_check_args}
+    ${version_check_args} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
     -DWORK=${CMAKE_BINARY_DIR}/version_check_other
     -DDOCS=${PROJECT_SOURCE_DIR}
     -P ${PROJECT_SOURCE_DIR}/cmake/check_version.cmake)
@@ -94,7 +94,7 @@ foreach(plant "text|docs/windows.md" "numbers|docs/windows.md"
     COMMAND ${CMAKE_COMMAND}
       -DVERSION=${PROJECT_VERSION}
       -DVERSION_TEXT=${BRIVANTO_VERSION_TEXT}
-      ${version_check_args}
+      ${version_check_args} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
       -DWORK=${CMAKE_BINARY_DIR}/version_check_stale_${form}
       -DDOCS=${PROJECT_SOURCE_DIR}
       -DFILE=${document} -DFORM=${form}
