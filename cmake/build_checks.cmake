@@ -45,19 +45,22 @@ set_tests_properties(header_check_rejects_cxx_only_as_c PROPERTIES
   PASS_REGULAR_EXPRESSION "refused cxx_only\\.h as C \\(c17\\)")
 
 # ---- one version everywhere ----
-# The module's texts and the user text agree with project(VERSION) and
-# BRIVANTO_VERSION_TEXT. (On Windows the version resource is checked by
-# WindowsDll.CarriesItsVersionResource, through Windows' own reader.)
+# The module's texts, the user text and every version the documents name
+# agree with project(VERSION) and BRIVANTO_VERSION_TEXT. (On Windows the
+# version resource is checked by WindowsDll.CarriesItsVersionResource,
+# through Windows' own reader.)
+set(version_check_args
+  -DHOST=$<TARGET_FILE:brivanto-host>
+  -DMODULE=$<TARGET_FILE:brivanto>
+  -DPLAN=${PROJECT_SOURCE_DIR}/samples/worked_example.csv)
+# (The emulator, a list under Wine, is passed quoted, as one argument.)
 add_test(NAME version_agrees
   COMMAND ${CMAKE_COMMAND}
     -DVERSION=${PROJECT_VERSION}
     -DVERSION_TEXT=${BRIVANTO_VERSION_TEXT}
-    -DHOST=$<TARGET_FILE:brivanto-host>
-    -DMODULE=$<TARGET_FILE:brivanto>
-    -DPLAN=${PROJECT_SOURCE_DIR}/samples/worked_example.csv
+    ${version_check_args} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
     -DWORK=${CMAKE_BINARY_DIR}/version_check
-    -DTEXT=${PROJECT_SOURCE_DIR}/packaging/brivanto.txt
-    "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+    -DDOCS=${PROJECT_SOURCE_DIR}
     -P ${PROJECT_SOURCE_DIR}/cmake/check_version.cmake)
 set_tests_properties(version_agrees PROPERTIES
   PASS_REGULAR_EXPRESSION "everywhere it is named"
@@ -73,15 +76,33 @@ add_test(NAME version_check_rejects_other_version
   COMMAND ${CMAKE_COMMAND}
     -DVERSION=9.99.0.1
     -DVERSION_TEXT=9.99b1
-    -DHOST=$<TARGET_FILE:brivanto-host>
-    -DMODULE=$<TARGET_FILE:brivanto>
-    -DPLAN=${PROJECT_SOURCE_DIR}/samples/worked_example.csv
+    ${version_check_args} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
     -DWORK=${CMAKE_BINARY_DIR}/version_check_other
-    -DTEXT=${PROJECT_SOURCE_DIR}/packaging/brivanto.txt
-    "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+    -DDOCS=${PROJECT_SOURCE_DIR}
     -P ${PROJECT_SOURCE_DIR}/cmake/check_version.cmake)
 set_tests_properties(version_check_rejects_other_version PROPERTIES
   PASS_REGULAR_EXPRESSION "version check failed:.*${version_reject_re}")
+
+# And a copy of the documents with one stale version planted in docs/, in
+# each of its three forms, named by file and line, and nothing else.
+foreach(plant "text|docs/windows.md" "numbers|docs/windows.md"
+              "name|docs/behaviour.md")
+  string(REPLACE "|" ";" plant "${plant}")
+  list(GET plant 0 form)
+  list(GET plant 1 document)
+  add_test(NAME version_check_rejects_stale_${form}_in_docs
+    COMMAND ${CMAKE_COMMAND}
+      -DVERSION=${PROJECT_VERSION}
+      -DVERSION_TEXT=${BRIVANTO_VERSION_TEXT}
+      ${version_check_args} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+      -DWORK=${CMAKE_BINARY_DIR}/version_check_stale_${form}
+      -DDOCS=${PROJECT_SOURCE_DIR}
+      -DFILE=${document} -DFORM=${form}
+      -DCHECK=${PROJECT_SOURCE_DIR}/cmake/check_version.cmake
+      -P ${PROJECT_SOURCE_DIR}/cmake/check_version_stale.cmake)
+  set_tests_properties(version_check_rejects_stale_${form}_in_docs PROPERTIES
+    PASS_REGULAR_EXPRESSION "refused, there alone")
+endforeach()
 
 # ---- 32-bit Windows: two clean builds give the same DLL and users' zip ----
 if(WIN32)

@@ -3,18 +3,21 @@
 #   - the built module's description (ModuleSpec, read by the stand-in
 #     host) is "Tolvane v<text>";
 #   - the closing line of a plan it exports names "brivanto v<text>";
-#   - every version the user text names is <text> or <numbers>, and it
-#     names both.
+#   - the user text packaging/brivanto.txt names both <text> and <numbers>;
+#   - every version the documents under DOCS name (README.md,
+#     CONTRIBUTING.md, docs/*.md, packaging/*) is the project's: a text
+#     like 0.32b6, numbers like 0.32.0.6, or a "v0.32..." name; each one
+#     that differs is reported as FILE:LINE.
 # The DLL's version resource is read as Windows reads it, by the test
 # WindowsDll.CarriesItsVersionResource (test/test_windows.cpp).
 # Run with cmake -P:
 #   cmake -DVERSION=0.32.0.6 -DVERSION_TEXT=0.32b6 -DHOST=brivanto-host
 #         -DMODULE=brivanto.so -DPLAN=samples/worked_example.csv
-#         -DWORK=<scratch> -DTEXT=packaging/brivanto.txt
+#         -DWORK=<scratch> -DDOCS=<source folder>
 #         [-DEMULATOR=...] -P check_version.cmake
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var VERSION VERSION_TEXT HOST MODULE PLAN WORK TEXT)
+foreach(var VERSION VERSION_TEXT HOST MODULE PLAN WORK DOCS)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "check_version: -D${var}=... is required")
   endif()
@@ -59,25 +62,69 @@ else()
   list(APPEND problems "no closing line naming brivanto v... in the export: '${closing}'")
 endif()
 
-# ---- the user text ----
-# Versions look like 0.32b6 or 0.32.0.6; other numbers (18000 ft) do not.
-file(READ "${TEXT}" text)
-string(REGEX MATCHALL "[0-9]+\\.[0-9]+(\\.[0-9]+)*([a-z]+[0-9]+)?" named "${text}")
-if(NOT VERSION_TEXT IN_LIST named)
-  list(APPEND problems "${TEXT} does not name ${VERSION_TEXT}")
-endif()
-if(NOT VERSION IN_LIST named)
-  list(APPEND problems "${TEXT} does not name ${VERSION}")
-endif()
-foreach(name IN LISTS named)
-  if(NOT name STREQUAL VERSION_TEXT AND NOT name STREQUAL VERSION)
-    list(APPEND problems "${TEXT} names version ${name}, want ${VERSION_TEXT} or ${VERSION}")
+# ---- the documents ----
+# A version is a text (0.32b6), numbers of three parts or more (0.32.0.6)
+# or a "v" before a word's numbers (v0.32b6, v0.33, v1.0); other numbers
+# (18000 ft, cmake 3.21, NT 4.0) are none.
+set(version_re "[^A-Za-z0-9_.]v[0-9]+(\\.[0-9]+)+([a-z]+[0-9]+)?")
+string(APPEND version_re "|[0-9]+\\.[0-9]+[a-z]+[0-9]+")
+string(APPEND version_re "|[0-9]+\\.[0-9]+\\.[0-9]+(\\.[0-9]+)*")
+set(user_text "packaging/brivanto.txt")
+foreach(required README.md CONTRIBUTING.md ${user_text})
+  if(NOT EXISTS "${DOCS}/${required}")
+    message(FATAL_ERROR "check_version: no ${required} in ${DOCS}")
   endif()
 endforeach()
+file(GLOB documents RELATIVE "${DOCS}" "${DOCS}/docs/*.md")
+if(NOT documents)
+  message(FATAL_ERROR "check_version: no docs/*.md in ${DOCS}")
+endif()
+file(GLOB packaging RELATIVE "${DOCS}" "${DOCS}/packaging/*")
+list(PREPEND documents README.md CONTRIBUTING.md)
+list(APPEND documents ${packaging})
+list(REMOVE_DUPLICATES documents)
+
+set(copies 0)
+set(user_named "")
+set(stale "")
+foreach(document IN LISTS documents)
+  file(READ "${DOCS}/${document}" text)
+  # One list item a line: characters that CMake's lists would read as
+  # separators, escapes or brackets are blanked first (no version holds one).
+  string(REGEX REPLACE "[][;\\\\\r]" " " text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(line_no 0)
+  foreach(line IN LISTS lines)
+    math(EXPR line_no "${line_no} + 1")
+    string(REGEX MATCHALL "${version_re}" named " ${line}")
+    foreach(name IN LISTS named)
+      math(EXPR copies "${copies} + 1")
+      string(REGEX REPLACE "^[^0-9]+" "" number "${name}")
+      if(document STREQUAL user_text)
+        list(APPEND user_named "${number}")
+      endif()
+      if(NOT number STREQUAL VERSION_TEXT AND NOT number STREQUAL VERSION)
+        string(STRIP "${name}" name)
+        list(APPEND stale "${document}:${line_no}: names ${name}, want ${VERSION_TEXT} or ${VERSION}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+# The user text is all a pilot has: it names the version both ways, the
+# text the program lists and the numbers Windows Explorer shows.
+if(NOT VERSION_TEXT IN_LIST user_named)
+  list(APPEND problems "${user_text} does not name ${VERSION_TEXT}")
+endif()
+if(NOT VERSION IN_LIST user_named)
+  list(APPEND problems "${user_text} does not name ${VERSION}")
+endif()
+list(APPEND problems ${stale})
 
 if(problems)
   list(JOIN problems "\n  " problem_text)
   message(FATAL_ERROR "version check failed:\n  ${problem_text}")
 endif()
-message(STATUS "version ${VERSION_TEXT} (${VERSION}) everywhere it is named")
+list(LENGTH documents document_count)
+message(STATUS "version ${VERSION_TEXT} (${VERSION}) everywhere it is named: "
+  "the module, its export and ${copies} copies in ${document_count} documents")
 file(REMOVE_RECURSE "${WORK}")
