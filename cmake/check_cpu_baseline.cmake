@@ -11,14 +11,12 @@
 #     fences, non-temporal stores, fxsave/fxrstor, SSE3's fisttp and
 #     monitor/mwait, popcnt, lzcnt, movbe, crc32, xsave, ...);
 #   - the Pentium Pro's and Pentium II's own instructions, which raise #UD
-#     on a Pentium, Pentium MMX, AMD K6, IDT WinChip or early VIA C3:
-#     cmov, fcmov, fcomi/fcomip, fucomi/fucomip, ud2, rdpmc, sysenter,
+#     on the processors docs/windows.md lists: cmov, fcmov, fcomi/fcomip, fucomi/fucomip, ud2, rdpmc, sysenter,
 #     sysexit, and the long NOPs (nopw/nopl, 0F 1F) the assembler may pad
 #     code with;
 #   - more than MXCSR_MAX ldmxcsr/stmxcsr.
-# The module never touches MXCSR (MXCSR_MAX=0): Windows 95 and NT 4 do
-# not enable SSE, and there either instruction faults, whatever CPUID
-# reports. tzcnt is allowed: gcc emits it as "rep bsf" for inputs that
+# The module never touches MXCSR (MXCSR_MAX=0; docs/windows.md says
+# why). tzcnt is allowed: gcc emits it as "rep bsf" for inputs that
 # are never zero, which every x86 runs as bsf.
 
 cmake_minimum_required(VERSION 3.21)

@@ -18,9 +18,7 @@
 #   - any allocator among the imports (the malloc family, operator new and
 #     delete, the Heap, Global, Local and Virtual allocators): the module
 #     uses no heap, and such an import is reported as that alone;
-#   - a TLS directory (data directory entry 9), which Windows 95's loader
-#     refuses and later systems never set up for a DLL that LoadLibrary
-#     loads;
+#   - a TLS directory (data directory entry 9; docs/windows.md says why);
 #   - a .tls, .CRT, .ctors or .dtors section in the image, and, from MAP,
 #     any non-empty input section of those kinds or .init_array and
 #     .fini_array: a static constructor or destructor, which the image's

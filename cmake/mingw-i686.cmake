@@ -24,8 +24,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The Pentium (i586) baseline: x87 arithmetic, no SSE and none of the
 # Pentium Pro's instructions (cmov, fcmov, fcomi, fucomi), so the DLL runs
-# on every processor the simulator does: Pentium, Pentium MMX, AMD K6,
-# IDT WinChip, early VIA C3. The assembler is held to the same baseline,
+# on every processor the simulator does (docs/windows.md). The assembler is held to the same baseline,
 # so the padding it puts inside functions is no long NOP (0F 1F), which
 # the Pentium Pro introduced. x87 doubles round as SSE's because
 # ExportPlan sets 53-bit precision and the module stores every step as a

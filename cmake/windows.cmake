@@ -37,12 +37,10 @@ add_dependencies(flsupp_import flsupp_import_lib)
 target_link_libraries(brivanto_objs PUBLIC flsupp_import)
 
 # ---- brivanto.dll: the module's code and nothing else ----
-# No C runtime at all: its start-up's TLS support gives the DLL a TLS
-# directory, which Windows 95's loader refuses (and which 98, NT 4.0, 2000
-# and XP never set up for a DLL loaded with LoadLibrary), it brings
-# MinGW's printf, locale, heap and pseudo-relocation code along, and
-# MSVCRT.DLL is not part of Windows 95. The entry point is the module's
-# own DllMain (stdcall, three arguments). The image imports KERNEL32.DLL's
+# No C runtime at all, nor its start-up (docs/windows.md#windows-95-and-nt-40
+# says why), which would also bring MinGW's printf, locale, heap and
+# pseudo-relocation code along. The entry point is the module's own
+# DllMain (stdcall, three arguments). The image imports KERNEL32.DLL's
 # file calls, which the module makes itself, and the host's flsupp.dll;
 # the compiler's own library, libgcc, is offered to the link for what the
 # compiler may call on its own (a stack probe for a frame above 4 KiB)

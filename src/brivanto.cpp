@@ -56,9 +56,8 @@ typedef struct tX87Env {
 static_assert(sizeof(tX87Env) == X87_ENV_SIZE, "tX87Env is fnstenv's image");
 
 /* The caller's floating-point state, kept by ExportPlan for its return.
-** The 32-bit build keeps the x87 state alone and never touches MXCSR: its
-** code does all its arithmetic on the x87, and Windows 95 and NT 4 do not
-** enable SSE, so stmxcsr and ldmxcsr fault there whatever CPUID says. */
+** The 32-bit build keeps the x87 state alone and never touches MXCSR (its
+** code does all its arithmetic on the x87; docs/windows.md says why). */
 #pragma pack(push, 1)
 typedef struct tFpuSave {
   tX87Env X87;      /* x87 control, status and tag words and pointers */

@@ -111,8 +111,8 @@ add_test(NAME win32_zip_contents
     -P ${PROJECT_SOURCE_DIR}/cmake/check_package.cmake)
 
 # ---- brivanto.dll runs on the Pentium (no SSE, no Pentium Pro code) ----
-# Not one MXCSR access: the DLL saves and restores the x87 state only, as
-# Windows 95 and NT 4 do not enable SSE and ldmxcsr/stmxcsr fault there.
+# Not one MXCSR access: the DLL saves and restores the x87 state only
+# (docs/windows.md#windows-95-and-nt-40).
 set(cpu_check ${CMAKE_COMMAND} -DOBJDUMP=${BRIVANTO_OBJDUMP} -DMXCSR_MAX=0)
 add_test(NAME dll_pentium_baseline
   COMMAND ${cpu_check} -DIMAGE=$<TARGET_FILE:brivanto>

@@ -3,9 +3,9 @@
 # lay the size table's plans and whole files into a folder of its own
 # under WORK, then once for each limit with prlimit --fsize and SIGXFSZ
 # ignored, so that every write past the limit fails as on a full disk.
-# The prefix's wineserver and its background processes are started first,
-# with no limit (so that they can still save the prefix's registry), by
-# the unlimited run. The limited runs hand their output to this script
+# The entry's own Wine prefix's wineserver and its background processes
+# are started first, with no limit (so that they can still save the
+# prefix's registry), by the unlimited run. The limited runs hand their output to this script
 # through a pipe, which no file-size limit cuts, not through wine-run.sh's
 # files: they start no background process that could hold the pipe open.
 # Run with cmake -P:
@@ -37,17 +37,24 @@ endif()
 string(REPLACE "/" "\\" windir "Z:${dir}")
 set(filter --gtest_filter=WindowsFileLimit.FileThatCannotGrowGivesZero)
 
-# The emulator is "sh;wine-run.sh;PREFIX": a wineserver of that prefix that
-# outlives the limited runs, started with no limit.
-list(GET EMULATOR 2 prefix)
-get_filename_component(prefix "${prefix}" ABSOLUTE)
+# A Wine prefix of this entry's own (made once, by wine-run.sh), whose
+# wineserver it starts afresh with no limit and ends afterwards: no other
+# test's server can leave mid-run and be started again under the limit.
+list(GET EMULATOR 0 shell)
+list(GET EMULATOR 1 wine_run)
+set(prefix ${WORK}/wine_file_limit_prefix)
+set(EMULATOR ${shell} ${wine_run} ${prefix})
+execute_process(COMMAND ${EMULATOR} cmd /c exit RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "wine_file_limit: cannot make the Wine prefix ${prefix}")
+endif()
 set(wine_env WINEPREFIX=${prefix} WINEARCH=win32 WINEDEBUG=-all
   "WINEDLLOVERRIDES=mscoree=,mshtml=")
 # Its descriptors are /dev/null: a server holding this script's pipes would
-# keep execute_process waiting. A server already running stays, and the
-# new one leaves; a new one stays 60 s after its last client.
+# keep execute_process waiting.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env ${wine_env}
-  sh -c "wineserver -p60 </dev/null >/dev/null 2>&1" RESULT_VARIABLE rc)
+  sh -c "wineserver -k\nwineserver -w\nwineserver -p60 </dev/null >/dev/null 2>&1"
+  RESULT_VARIABLE rc)
 
 set(failures "")
 foreach(limit "" 0 100 4096 5000 8192)
@@ -72,6 +79,7 @@ foreach(limit "" 0 100 4096 5000 8192)
   endif()
 endforeach()
 file(REMOVE_RECURSE ${dir})
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${wine_env} wineserver -k)
 if(failures)
   message(FATAL_ERROR "wine_file_limit: failed: ${failures}")
 endif()
