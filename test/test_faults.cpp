@@ -147,6 +147,18 @@ struct tWriteFaults {
   ~tWriteFaults() { gWriteFault = WRITE_WHOLE; }
 };
 
+/* A plan and what it is, for messages. */
+struct tNamedPlan {
+  const char *zWhat;            /* "the worked example" */
+  std::vector<tPlanRec> aPlan;  /* the plan */
+};
+
+/* Returns a plan whose file fits one output buffer and one of many. */
+std::vector<tNamedPlan> OneAndManyBuffers(void) {
+  return {{"the worked example", WorkedExample()},
+          {"5000 items", std::vector<tPlanRec>(5000, SizeRec(""))}};
+}
+
 /* Writes zText to the file zPath, replacing it; returns 1 on success. */
 int PutFile(const std::string &zPath, const std::string &zText) {
   FILE *out = fopen(zPath.c_str(), "wb");
@@ -385,13 +397,7 @@ TEST(FileFaults, CloseThatFailsGivesZero) {
   ** the whole file has reached the system: the close's result alone tells
   ** the export failed. Each export closes its file once, failing or not;
   ** a plan of one buffer and one of many. */
-  const struct {
-    const char *zWhat;
-    std::vector<tPlanRec> aPlan;
-  } aCase[] = {
-      {"the worked example", WorkedExample()},
-      {"5000 items", std::vector<tPlanRec>(5000, SizeRec(""))},
-  };
+  const std::vector<tNamedPlan> aCase = OneAndManyBuffers();
   std::string zPath = TestPath("failing_close.pln");
   for (const auto &c : aCase) {
     SetPlan(c.aPlan);
@@ -452,13 +458,7 @@ TEST(FileFaults, WritesThatTakeLessOrFail) {
       {"writes taking nothing", WRITE_NONE, 0},
       {"writes failing with ENOSPC", WRITE_ENOSPC, 0},
   };
-  const struct {
-    const char *zWhat;
-    std::vector<tPlanRec> aPlan;
-  } aPlanCase[] = {
-      {"the worked example", WorkedExample()},
-      {"5000 items", std::vector<tPlanRec>(5000, SizeRec(""))},
-  };
+  const std::vector<tNamedPlan> aPlanCase = OneAndManyBuffers();
   std::string zPath = TestPath("write_faults.pln");
   for (const auto &p : aPlanCase) {
     SetPlan(p.aPlan);
