@@ -7,11 +7,14 @@
 # deliver), printing no summary; ctest would mark it passed. This script
 # first lists the tests the filter selects (--gtest_list_tests), then runs
 # the program with its output in files (Wine's background processes must
-# not inherit ctest's pipes: see cmake/wine-run.sh), prints that output
-# (so an entry's SKIP_REGULAR_EXPRESSION still sees a skip), and requires
+# not inherit ctest's pipes: see cmake/wine-run.sh), prints that output,
+# and requires
 #   "[==========] N tests from M test suites ran." with N the listed count
 #   (less the DISABLED_ ones), "[  PASSED  ] P" and "[  SKIPPED ] S" with
 #   P + S = N, and exit status 0.
+# A whole run with skipped tests then prints "BRIVANTO-SKIP:" and the
+# count, for an entry whose SKIP_REGULAR_EXPRESSION reports skips: a
+# program that skips a test and then dies is a failure, not a skip.
 #
 # Run with cmake -P (every ctest entry of a GoogleTest program does):
 #
@@ -59,9 +62,10 @@ endfunction()
 # Runs PROGRAM (through EMULATOR, with the NAME=VALUE pairs of ENV set)
 # with FILTER and ARGS, its output kept in LOG.out and LOG.err, and prints
 # that output. Sets out_error to why the run does not count as finished,
-# or to "" when every listed test ran and the summary is whole.
+# or to "" when every listed test ran and the summary is whole; with
+# SKIP_MARKER, a whole run that skipped tests prints "BRIVANTO-SKIP:".
 function(brivanto_run_to_summary out_error)
-  cmake_parse_arguments(PARSE_ARGV 1 RUN "" "PROGRAM;FILTER;XML;LOG"
+  cmake_parse_arguments(PARSE_ARGV 1 RUN "SKIP_MARKER" "PROGRAM;FILTER;XML;LOG"
     "EMULATOR;ENV;ARGS")
   if(NOT RUN_PROGRAM OR NOT RUN_LOG)
     message(FATAL_ERROR "brivanto_run_to_summary: PROGRAM and LOG are required")
@@ -149,6 +153,9 @@ function(brivanto_run_to_summary out_error)
     set(${out_error} "the program exited with ${rc} after its summary" PARENT_SCOPE)
   else()
     set(${out_error} "" PARENT_SCOPE)
+    if(RUN_SKIP_MARKER AND nskipped GREATER 0)
+      message("BRIVANTO-SKIP: ${nskipped} of the ${want} tests skipped, the rest passed")
+    endif()
   endif()
 endfunction()
 
@@ -161,7 +168,7 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
     set(LOG ${CMAKE_CURRENT_BINARY_DIR}/gtest_logs/${stem})
   endif()
   brivanto_run_to_summary(why PROGRAM "${PROGRAM}" FILTER "${FILTER}"
-    XML "${XML}" LOG "${LOG}" EMULATOR ${EMULATOR})
+    XML "${XML}" LOG "${LOG}" EMULATOR ${EMULATOR} SKIP_MARKER)
   if(why)
     message(FATAL_ERROR "refuse_unfinished_run: ${PROGRAM}: ${why}")
   endif()
