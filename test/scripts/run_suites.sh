@@ -13,7 +13,8 @@
 # have ended. A suite that reaches ctest's summary counts its tests (the
 # skipped ones among the passed, as ctest counts them); one that does not
 # (the fuzz run, or a suite whose build failed) counts as one test, passed
-# when it exits with 0. Exits 1 when anything failed.
+# when it exits with 0. The table and the last line are also kept in
+# LOG-DIR/summary.txt. Exits 1 when anything failed.
 set -u
 
 if [ $# -lt 2 ]; then
@@ -24,6 +25,7 @@ log_dir=$1
 shift
 : "${MAKE:=make}"
 mkdir -p "$log_dir" || exit 1
+rm -f "$log_dir/summary.txt"
 
 pids=
 # Stops the suites started here (by their ids) when this script is stopped.
@@ -72,7 +74,9 @@ done
 
 echo
 echo "======== make test: every suite ========"
-printf '%s' "$table"
-echo "(skipped tests count as passed, as ctest counts them: $skipped in all)"
-echo "$passed passed, $failed failed"
+{
+    printf '%s' "$table"
+    echo "(skipped tests count as passed, as ctest counts them: $skipped in all)"
+    echo "$passed passed, $failed failed"
+} | tee "$log_dir/summary.txt"
 [ "$failed" -eq 0 ]
