@@ -2,8 +2,9 @@
 #   make demo   build the module, the stand-in flsupp and the stand-in host
 #               only (preset demo), export the bundled sample plan and
 #               print the file
-#   make test   build and run every test suite (after `make tools`; safe
-#               under make -jN, where the suites build and run in parallel)
+#   make test   build and run every test suite (after `make tools`), the
+#               suites side by side, each one's log printed whole when it
+#               ends (test/scripts/run_suites.sh)
 #   make tools  the packages every suite needs, installed when run as root
 #               (otherwise named), one tool script after another
 #   make bench  build and time the export against its floors (never part
@@ -15,14 +16,15 @@ LINUX_BIN := build/linux/bin
 DEMO_BIN := build/demo/bin
 DEMO_OUT := build/demo/demo.pln
 
-.PHONY: all help build-linux build-demo host-tools demo test test-linux bench bench-ir
+.PHONY: all help build-linux build-demo gtest-tools host-tools demo test test-linux bench bench-ir
 
 all: build-linux
 
 help:
 	@echo "make demo            build the module and the stand-in host only (build/demo/bin),"
 	@echo "                     export samples/worked_example.csv and print the file"
-	@echo "make test            every suite: linux, windows (Wine), sanitize, tsan, a 30 s fuzz run"
+	@echo "make test            every suite: linux, windows (Wine), sanitize, tsan, a 30 s fuzz run,"
+	@echo "                     side by side, logs in build/test-logs; ends on \"N passed, N failed\""
 	@echo "                     (runs make tools first; as root it installs packages)"
 	@echo "make tools           install (as root) or name the packages the suites need"
 	@echo "make test-linux      the native suite only (build/linux/bin): the edit loop"
@@ -37,7 +39,7 @@ help:
 	@echo "make bench-ir        instructions per item, counted by callgrind"
 	@echo "make bench-windows   the same timings for brivanto.dll under Wine"
 
-build-linux:
+build-linux: gtest-tools
 	cmake --preset linux
 	cmake --build --preset linux -j $(JOBS)
 
@@ -57,10 +59,14 @@ demo: build-demo
 # first (TOOLS_DONE), and the suites' own tools targets do nothing.
 RUN_TOOL = $(if $(TOOLS_DONE),@:,@sh)
 
-# What the native suites' test hosts need: fpc and the de_DE.UTF-8 locale
-# (cmake/host-tools.sh).
+# What the native suites need: GoogleTest, and for their test hosts fpc
+# and the de_DE.UTF-8 locale (cmake/host-tools.sh); a native build with
+# its tests needs GoogleTest alone (--gtest).
 host-tools:
 	$(RUN_TOOL) cmake/host-tools.sh
+
+gtest-tools:
+	$(RUN_TOOL) cmake/host-tools.sh --gtest
 
 test-linux: host-tools build-linux
 	ctest --preset linux
@@ -166,14 +172,14 @@ FUZZ_FLAGS = -max_len=$(FUZZ_MAX_LEN) -artifact_prefix=build/fuzz/ -print_final_
 
 .PHONY: build-sanitize test-sanitize build-tsan test-tsan fuzz-tools build-fuzz test-fuzz fuzz
 
-build-sanitize:
+build-sanitize: gtest-tools
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 
 test-sanitize: host-tools build-sanitize
 	ctest --preset sanitize
 
-build-tsan:
+build-tsan: gtest-tools
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)
 
@@ -200,9 +206,12 @@ fuzz: build-fuzz
 
 # ---- make test ----
 # First the packages of every suite, by each tool script in turn (installed
-# as root); only then the suites, which build and run in parallel under
-# make -j: each preset has a build folder (and Wine prefix) of its own.
-# The tool scripts also take turns on a lock, should two run at once.
+# as root); only then the suites, side by side: each preset has a build
+# folder (and Wine prefix) of its own. Each suite's output goes to
+# build/test-logs/<suite>.log, printed whole in the order below once the
+# suite ends; the last line sums them all: "N passed, N failed"
+# (test/scripts/run_suites.sh). The tool scripts also take turns on a
+# lock, should two run at once.
 # Defined last, as make reads a rule's prerequisites where the rule stands.
 TOOLS := host-tools windows-tools fuzz-tools
 TEST_SUITES := test-linux test-windows test-sanitize test-tsan test-fuzz
@@ -212,6 +221,8 @@ tools:
 	@for t in $(TOOLS); do $(MAKE) --no-print-directory $$t || exit 1; done
 test-tools: tools
 
+TEST_LOGS := build/test-logs
+
 test:
 	@$(MAKE) --no-print-directory tools
-	@$(MAKE) --no-print-directory TOOLS_DONE=1 $(TEST_SUITES)
+	@MAKE="$(MAKE)" sh test/scripts/run_suites.sh $(TEST_LOGS) $(TEST_SUITES)

@@ -1,16 +1,35 @@
 #!/bin/sh
-# Makes sure the native test hosts can be built and run: the Free Pascal
-# compiler (fpc, for the Pascal test host) and the de_DE.UTF-8 locale (for
-# the tests that run the module under a host's German locale). Missing
-# packages are installed with apt-get and a missing locale is generated
-# with localedef when running as root; otherwise the script names what to
-# do and fails.
+# Makes sure the native test suites (linux, sanitize, tsan) can be built
+# and run: GoogleTest (libgtest-dev, for the test programs), the Free
+# Pascal compiler (fpc, for the Pascal test host) and the de_DE.UTF-8
+# locale (for the tests that run the module under a host's German
+# locale). Missing packages are installed with apt-get and a missing
+# locale is generated with localedef when running as root; otherwise the
+# script names what to do and fails.
 #
-# Usage: sh cmake/host-tools.sh
+# Usage: sh cmake/host-tools.sh [--gtest]
+#   --gtest  GoogleTest only: what a native build with its tests needs
+#            (make build-linux, test-numbers, bench), the hosts aside
 set -u
 
-packages="fp-compiler locales"
+gtest_only=
+case "${1:-}" in
+    "") packages="libgtest-dev fp-compiler locales" ;;
+    --gtest) gtest_only=1; packages="libgtest-dev" ;;
+    *) echo "usage: $0 [--gtest]" >&2; exit 2 ;;
+esac
 locale_name=de_DE.UTF-8
+
+# Succeeds when GoogleTest is there as test/CMakeLists.txt looks for it:
+# its headers with a built copy (libgtest-dev) or its sources (googletest).
+has_gtest() {
+    [ -f /usr/include/gtest/gtest.h ] || return 1
+    for f in /usr/lib/*/cmake/GTest/GTestConfig.cmake /usr/lib/cmake/GTest/GTestConfig.cmake \
+             /usr/lib/*/libgtest.a /usr/src/googletest/CMakeLists.txt; do
+        [ -f "$f" ] && return 0
+    done
+    return 1
+}
 
 # Succeeds when the de_DE.UTF-8 locale is installed (locale -a spells it
 # de_DE.utf8).
@@ -36,20 +55,25 @@ make_locale() {
 
 # Prints what is missing, one item a line; prints nothing when all is there.
 missing() {
+    has_gtest || echo "GoogleTest (gtest/gtest.h and a built libgtest)"
+    [ -n "$gtest_only" ] && return 0
     command -v fpc >/dev/null 2>&1 || echo "fpc"
     [ -f /usr/share/i18n/locales/de_DE ] || echo "/usr/share/i18n/locales/de_DE"
     has_locale || echo "$locale_name locale"
 }
 
 # The locale alone needs no packages: generate it first when possible.
-if [ "$(id -u)" = 0 ] && command -v localedef >/dev/null 2>&1; then
+if [ -z "$gtest_only" ] && [ "$(id -u)" = 0 ] && command -v localedef >/dev/null 2>&1; then
     make_locale
 fi
-if [ "$(id -u)" != 0 ] && ! has_locale; then
+if [ -z "$gtest_only" ] && [ "$(id -u)" != 0 ] && ! has_locale; then
     echo "the $locale_name locale is missing; as root, install the package" >&2
     echo "locales if need be and generate the locale:" >&2
     echo "    localedef -i de_DE -f UTF-8 $locale_name" >&2
 fi
 
 . "$(dirname "$0")/ensure-packages.sh"
-ensure_packages "Native test hosts" "$packages" "" "--no-install-recommends" make_locale
+if [ -n "$gtest_only" ]; then
+    ensure_packages "Native test programs" "$packages" "" "--no-install-recommends"
+fi
+ensure_packages "Native test suites" "$packages" "" "--no-install-recommends" make_locale

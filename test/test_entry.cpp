@@ -79,11 +79,9 @@ TEST(ExportPlan, ReturnsZeroWhenTheFileCannotBeOpened) {
 
 TEST(ExportPlan, RefusesANullPathWithoutAskingTheHost) {
   SetPlan(WorkedExample());
-  tFlsuppCall aCall[8];
-  FlsuppTrace(aCall, 8);
+  tCallTrace<8> Trace;
   EXPECT_EQ(0, ExportPlan(nullptr));
-  EXPECT_EQ(0, FlsuppTraceCount());
-  FlsuppTrace(nullptr, 0);
+  EXPECT_EQ(0, Trace.Count());
 }
 
 TEST(ExportPlan, RefusesAnEmptyPlanAndLeavesTheFileAlone) {
@@ -232,11 +230,10 @@ TEST(ExportPlan, HandsBackTheCallersFloatingPointStateOnEveryPath) {
 TEST(ExportPlan, AsksTheHostInTheDocumentedOrder) {
   const int n = 4;
   SetPlan(WorkedExample());
-  tFlsuppCall aCall[64];
-  FlsuppTrace(aCall, 64);
+  tCallTrace<64> Trace;
+  const tFlsuppCall *aCall = Trace.aCall;
   ASSERT_EQ(1, ExportPlan(TestPath("order.pln").c_str()));
-  int32_t nCall = FlsuppTraceCount();
-  FlsuppTrace(nullptr, 0);
+  int32_t nCall = Trace.Count();
 
   /* The count before the file is opened, then the writer's own calls. */
   std::vector<std::pair<int, int>> aWant = {{0, 0}, {0, 0}, {1, 0}, {1, n - 1}};
@@ -250,11 +247,10 @@ TEST(ExportPlan, AsksTheHostInTheDocumentedOrder) {
 
 TEST(ExportPlan, OneItemPlanFetchesItemZeroForBothEnds) {
   SetPlan({MakeRec(ID_AIRPORT, "KSEA", "", 47.45, -122.3, 429.0)});
-  tFlsuppCall aCall[16];
-  FlsuppTrace(aCall, 16);
+  tCallTrace<16> Trace;
+  const tFlsuppCall *aCall = Trace.aCall;
   ASSERT_EQ(1, ExportPlan(TestPath("order1.pln").c_str()));
-  ASSERT_EQ(7, FlsuppTraceCount());
-  FlsuppTrace(nullptr, 0);
+  ASSERT_EQ(7, Trace.Count());
   const int aIsItem[7] = {0, 0, 1, 1, 1, 0, 1};
   for (int i = 0; i < 7; i++) {
     EXPECT_EQ(aIsItem[i], aCall[i].isItem) << i;

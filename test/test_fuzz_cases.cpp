@@ -1,14 +1,14 @@
 /*
 ** test_fuzz_cases.cpp - the fuzzer's checks, run by the test suite.
 **
-** Every seed of the fuzz corpus and every input in fuzz/regressions/ (the
-** inputs the fuzzer has reported, each kept with its fix) goes through
-** RunFuzzInput here, so the edge cases (NaN, infinities, 1e300, denormals,
-** extreme kinds, texts with no NUL) are checked by every build, the
-** sanitized ones included, without libFuzzer. As in the fuzzer, ExportPlan
-** runs with floating-point exceptions unmasked; each input runs in a child
-** process, so a trap fails that input alone and is named. The checks
-** themselves are shown to reject faulty files.
+** Every seed of the fuzz corpus and, in the same test, every input in
+** fuzz/regressions/ (the inputs the fuzzer has reported, each kept with its
+** fix) goes through RunFuzzInput here, so the edge cases (NaN, infinities,
+** 1e300, denormals, extreme kinds, texts with no NUL) are checked by every
+** build, the sanitized ones included, without libFuzzer. As in the fuzzer,
+** ExportPlan runs with floating-point exceptions unmasked; each input runs
+** in a child process, so a trap fails that input alone and is named. The
+** checks themselves are shown to reject faulty files.
 */
 #include <gtest/gtest.h>
 
@@ -76,10 +76,38 @@ std::string RunApart(const std::vector<uint8_t> &aData) {
   return zGot;
 }
 
-TEST(FuzzSeeds, EverySeedPassesEveryCheck) {
+/* Returns the inputs the fuzzer has reported, kept in fuzz/regressions/
+** one file each (its README aside), by name, and puts each file's name in
+** azName; fails the test if the folder cannot be read. */
+std::vector<std::vector<uint8_t>> ReportedInputs(std::vector<std::string> *azName) {
+  std::vector<std::vector<uint8_t>> aData;
+  DIR *pDir = opendir(BRIVANTO_FUZZ_REGRESSIONS);
+  EXPECT_NE(nullptr, pDir) << "no folder " << BRIVANTO_FUZZ_REGRESSIONS;
+  if (!pDir) return aData;
+  while (struct dirent *pEnt = readdir(pDir)) {
+    std::string zName = pEnt->d_name;
+    if (zName[0] != '.' && zName != "README.txt") azName->push_back(zName);
+  }
+  closedir(pDir);
+  std::sort(azName->begin(), azName->end());
+  for (const std::string &zName : *azName) {
+    std::string zData = ReadBytes(std::string(BRIVANTO_FUZZ_REGRESSIONS) + "/" + zName);
+    aData.push_back(std::vector<uint8_t>(zData.begin(), zData.end()));
+  }
+  return aData;
+}
+
+/* The seeds and, with them, every input the fuzzer has reported (none
+** yet: fuzz/regressions/ holds its README only). */
+TEST(FuzzSeeds, EverySeedAndReportedInputPassesEveryCheck) {
   std::vector<tFuzzSeed> aSeed = FuzzSeeds();
   ASSERT_FALSE(aSeed.empty());
   for (const tFuzzSeed &Seed : aSeed) EXPECT_EQ("", RunApart(Seed.aData)) << Seed.zName;
+  std::vector<std::string> azName;
+  std::vector<std::vector<uint8_t>> aReported = ReportedInputs(&azName);
+  for (size_t i = 0; i < aReported.size(); i++) {
+    EXPECT_EQ("", RunApart(aReported[i])) << "fuzz/regressions/" << azName[i];
+  }
 }
 
 TEST(FuzzSeeds, TheHighestAltitudeSitsOnBothSidesOfTheIfrEdge) {
@@ -96,22 +124,6 @@ TEST(FuzzSeeds, TheHighestAltitudeSitsOnBothSidesOfTheIfrEdge) {
   }
   EXPECT_TRUE(isAt);
   EXPECT_TRUE(isBelow);
-}
-
-TEST(FuzzRegressions, EveryReportedInputPassesEveryCheck) {
-  DIR *pDir = opendir(BRIVANTO_FUZZ_REGRESSIONS);
-  ASSERT_NE(nullptr, pDir) << "no folder " << BRIVANTO_FUZZ_REGRESSIONS;
-  std::vector<std::string> aName;
-  while (struct dirent *pEnt = readdir(pDir)) {
-    std::string zName = pEnt->d_name;
-    if (zName[0] != '.' && zName != "README.txt") aName.push_back(zName);
-  }
-  closedir(pDir);
-  std::sort(aName.begin(), aName.end());
-  for (const std::string &zName : aName) {
-    std::string zData = ReadBytes(std::string(BRIVANTO_FUZZ_REGRESSIONS) + "/" + zName);
-    EXPECT_EQ("", RunApart(std::vector<uint8_t>(zData.begin(), zData.end()))) << zName;
-  }
 }
 
 TEST(FuzzSeeds, DecodeCountsAndPadsRecords) {

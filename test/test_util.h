@@ -61,6 +61,21 @@ inline void SetPlan(const std::vector<tPlanRec> &aPlan) {
   FlsuppSetPlan(aPlan.data(), (int32_t)aPlan.size());
 }
 
+/* Records the calls the module makes to the stand-in flsupp into aCall for
+** as long as it lives, and stops the recording when it goes, however its
+** test returns: a failed ASSERT leaves no trace running into a dead stack
+** frame during the next test. */
+template <int N>
+struct tCallTrace {
+  tFlsuppCall aCall[N];  /* the calls recorded, in order */
+  tCallTrace() { FlsuppTrace(aCall, N); }
+  ~tCallTrace() { FlsuppTrace(nullptr, 0); }
+  tCallTrace(const tCallTrace &) = delete;
+  tCallTrace &operator=(const tCallTrace &) = delete;
+  /* Returns the calls made since it started, those past its room too. */
+  int32_t Count() const { return FlsuppTraceCount(); }
+};
+
 /* Returns a path for a scratch file named zName in the test's work folder. */
 inline std::string TestPath(const char *zName) {
   return std::string(BRIVANTO_TEST_WORKDIR) + "/" + zName;

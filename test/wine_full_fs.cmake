@@ -39,11 +39,14 @@ if(NOT rc EQUAL 0)
   return()
 endif()
 
+# The run must reach GoogleTest's summary with its one test passed
+# (test/scripts/refuse_unfinished_run.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/scripts/refuse_unfinished_run.cmake)
 string(REPLACE "/" "\\" windir "Z:${dir}")
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env "BRIVANTO_FULL_FS_DIR=${windir}"
-    ${EMULATOR} ${TESTS} --gtest_filter=WindowsFullDisk.FullFileSystemGivesZero
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+get_filename_component(log "${WORK}/../gtest_logs/wine_full_file_system" ABSOLUTE)
+brivanto_run_to_summary(why PROGRAM ${TESTS}
+  FILTER WindowsFullDisk.FullFileSystemGivesZero LOG ${log}
+  EMULATOR ${EMULATOR} ENV "BRIVANTO_FULL_FS_DIR=${windir}")
 
 # Wine's server may still hold the folder for a moment after the program
 # ends; a lazy unmount then detaches it.
@@ -55,13 +58,13 @@ if(urc EQUAL 0)
   file(REMOVE_RECURSE ${dir})
 endif()
 
-message("${out}${err}")
 if(NOT urc EQUAL 0)
   message(FATAL_ERROR "wine_full_fs: cannot unmount ${dir}: ${uerr}")
 endif()
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "wine_full_fs: the test failed (exit ${rc}) on ${windir}")
+if(why)
+  message(FATAL_ERROR "wine_full_fs: on ${windir}: ${why}")
 endif()
+file(READ ${log}.out out)
 if(NOT out MATCHES "\\[  PASSED  \\] 1 test")
-  message(FATAL_ERROR "wine_full_fs: the test did not run and pass on ${windir}")
+  message(FATAL_ERROR "wine_full_fs: the test did not pass on ${windir}")
 endif()
