@@ -35,7 +35,7 @@ if(NOT rc EQUAL 0 OR NOT IS_DIRECTORY "${dir}")
   message(FATAL_ERROR "wine_file_limit: cannot make a folder under ${WORK}")
 endif()
 string(REPLACE "/" "\\" windir "Z:${dir}")
-set(filter --gtest_filter=WindowsFileLimit.FileThatCannotGrowGivesZero)
+set(filter WindowsFileLimit.FileThatCannotGrowGivesZero)
 
 # A Wine prefix of this entry's own (made once, by wine-run.sh), whose
 # wineserver it starts afresh with no limit and ends afterwards: no other
@@ -56,26 +56,29 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env ${wine_env}
   sh -c "wineserver -k\nwineserver -w\nwineserver -p60 </dev/null >/dev/null 2>&1"
   RESULT_VARIABLE rc)
 
+# The unlimited run must reach GoogleTest's summary with its one test
+# passed (test/scripts/refuse_unfinished_run.cmake); so must each limited
+# one, whose output comes through the pipe.
+include(${CMAKE_CURRENT_LIST_DIR}/scripts/refuse_unfinished_run.cmake)
+get_filename_component(log "${WORK}/../gtest_logs/wine_file_cannot_grow" ABSOLUTE)
 set(failures "")
-foreach(limit "" 0 100 4096 5000 8192)
-  if(limit STREQUAL "")
-    set(cmd ${EMULATOR} ${TESTS} ${filter})
-    set(what "laying down the plans")
-  else()
-    # trap '' XFSZ: ignored signals stay ignored across exec. (A newline,
-    # not ";", parts the shell's commands: ";" would part this list.)
-    set(cmd ${CMAKE_COMMAND} -E env ${wine_env}
-      sh -c "trap '' XFSZ\nexec \"$@\"" sh ${PRLIMIT} --fsize=${limit}:${limit}
-      wine ${TESTS} ${filter})
-    set(what "limit ${limit}")
-  endif()
+brivanto_run_to_summary(why PROGRAM ${TESTS} FILTER ${filter} LOG ${log}
+  EMULATOR ${EMULATOR} ENV "BRIVANTO_FILE_LIMIT_DIR=${windir}")
+if(why)
+  list(APPEND failures "laying down the plans: ${why}")
+endif()
+foreach(limit 0 100 4096 5000 8192)
+  # trap '' XFSZ: ignored signals stay ignored across exec. (A newline,
+  # not ";", parts the shell's commands: ";" would part this list.)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env "BRIVANTO_FILE_LIMIT_DIR=${windir}"
-      "BRIVANTO_FILE_LIMIT=${limit}" ${cmd}
+      "BRIVANTO_FILE_LIMIT=${limit}" ${wine_env}
+      sh -c "trap '' XFSZ\nexec \"$@\"" sh ${PRLIMIT} --fsize=${limit}:${limit}
+      wine ${TESTS} --gtest_filter=${filter}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  message("---- ${what}\n${out}${err}")
-  if(NOT rc EQUAL 0 OR NOT out MATCHES "\\[  PASSED  \\] 1 test")
-    list(APPEND failures "${what} (exit ${rc})")
+  message("---- limit ${limit}\n${out}${err}")
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "1 test from 1 test suite ran.*\\[  PASSED  \\] 1 test\\.")
+    list(APPEND failures "limit ${limit} (exit ${rc})")
   endif()
 endforeach()
 file(REMOVE_RECURSE ${dir})
