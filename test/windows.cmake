@@ -14,7 +14,7 @@ target_link_libraries(brivanto_tests PRIVATE version)
 # nothing else (no C runtime: MSVCRT.DLL is not part of Windows 95). The PE
 # check refuses any other import, an allocator above all, a TLS
 # directory, constructor and TLS sections, and an entry other than the
-# module's DllMain (cmake/check_pe_tables.cmake).
+# module's DllMain (test/scripts/check_pe_tables.cmake).
 set(dll_import_table
   "KERNEL32.dll:CloseHandle,CreateFileA,WriteFile"
   "flsupp.dll:PlanGetCount,PlanGetItem")
@@ -26,7 +26,7 @@ set(pe_check ${CMAKE_COMMAND}
 add_test(NAME dll_pe_tables
   COMMAND ${pe_check} -DIMAGE=$<TARGET_FILE:brivanto>
     -DMAP=$<TARGET_FILE:brivanto>.map
-    -P ${PROJECT_SOURCE_DIR}/cmake/check_pe_tables.cmake)
+    -P ${PROJECT_SOURCE_DIR}/test/scripts/check_pe_tables.cmake)
 set_tests_properties(dll_pe_tables PROPERTIES
   PASS_REGULAR_EXPRESSION "PE tables OK"
   FAIL_REGULAR_EXPRESSION "failed")
@@ -43,11 +43,11 @@ function(brivanto_probe_dll name source)
   brivanto_bare_dll(${name})
   add_dependencies(brivanto_tests ${name})
 endfunction()
-brivanto_probe_dll(tls_probe tls_probe.cpp)
-brivanto_probe_dll(ctor_probe ctor_probe.cpp)
-brivanto_probe_dll(heap_probe heap_probe.cpp)
-brivanto_probe_dll(unwind_probe unwind_probe.cpp)
-brivanto_probe_dll(msvcrt_probe msvcrt_probe.cpp)
+brivanto_probe_dll(tls_probe probes/probe_tls_directory.cpp)
+brivanto_probe_dll(ctor_probe probes/probe_global_constructor.cpp)
+brivanto_probe_dll(heap_probe probes/probe_heap_import.cpp)
+brivanto_probe_dll(unwind_probe probes/probe_unwind_tables.cpp)
+brivanto_probe_dll(msvcrt_probe probes/probe_msvcrt_dependency.cpp)
 target_link_libraries(msvcrt_probe PRIVATE msvcrt)
 target_compile_options(unwind_probe PRIVATE -fasynchronous-unwind-tables)
 
@@ -55,7 +55,7 @@ target_compile_options(unwind_probe PRIVATE -fasynchronous-unwind-tables)
 # image, its map file if the check reads one, the complaint it must raise
 # (a regular expression), and the complaints it must not (for the copies of brivanto.dll: refused for
 # their one fault alone).
-add_library(pe_probe SHARED EXCLUDE_FROM_ALL pe_probe.cpp)
+add_library(pe_probe SHARED EXCLUDE_FROM_ALL probes/probe_wrong_pe_tables.cpp)
 target_link_libraries(pe_probe PRIVATE flsupp_import)
 target_include_directories(pe_probe PRIVATE ${PROJECT_SOURCE_DIR}/include)
 set_target_properties(pe_probe PROPERTIES PREFIX "")
@@ -68,7 +68,7 @@ set(pe_reject_cases
   "standin_extra_export|$<TARGET_FILE:flsupp>||unexpected export 'FlsuppSetPlan'|"
   "standin_no_imports|$<TARGET_FILE:flsupp>||no imports from 'flsupp.dll'|"
   "tls_directory|$<TARGET_FILE:tls_probe>|$<TARGET_FILE:tls_probe>.map|a TLS directory \\(data directory entry 9|import|export|DLL dependency|heap|section|entry point"
-  "global_constructor|$<TARGET_FILE:ctor_probe>|$<TARGET_FILE:ctor_probe>.map|constructor or TLS section '.ctors' from [^\n]*ctor_probe.cpp.obj|import|export|DLL dependency|heap|TLS directory|entry point"
+  "global_constructor|$<TARGET_FILE:ctor_probe>|$<TARGET_FILE:ctor_probe>.map|constructor or TLS section '.ctors' from [^\n]*probe_global_constructor.cpp.obj|import|export|DLL dependency|heap|TLS directory|entry point"
   "heap_import|$<TARGET_FILE:heap_probe>|$<TARGET_FILE:heap_probe>.map|heap function 'LocalAlloc' imported from KERNEL32.dll.*heap function 'LocalFree' imported from KERNEL32.dll|unexpected|missing|export|DLL dependency|TLS|section|entry point"
   "msvcrt_dependency|$<TARGET_FILE:msvcrt_probe>|$<TARGET_FILE:msvcrt_probe>.map|unexpected DLL dependency 'msvcrt.dll'|import '|export|heap|TLS|section|entry point"
   "unwind_tables|$<TARGET_FILE:unwind_probe>|$<TARGET_FILE:unwind_probe>.map|unwind tables \\(section '.eh_fram|import|export|DLL dependency|heap|TLS|constructor|entry point")
@@ -85,7 +85,7 @@ foreach(case IN LISTS pe_reject_cases)
   endif()
   add_test(NAME pe_check_rejects_${name}
     COMMAND ${pe_check} -DIMAGE=${image} ${map_arg}
-      -P ${PROJECT_SOURCE_DIR}/cmake/check_pe_tables.cmake)
+      -P ${PROJECT_SOURCE_DIR}/test/scripts/check_pe_tables.cmake)
   set_tests_properties(pe_check_rejects_${name} PROPERTIES
     PASS_REGULAR_EXPRESSION "PE table check failed.*${complaint}")
   list(FILTER others EXCLUDE REGEX "^$")
@@ -99,7 +99,7 @@ foreach(case IN LISTS pe_reject_cases)
 endforeach()
 
 # Two clean builds give the same brivanto.dll and zip: ctest
-# dll_and_zip_reproducible (cmake/build_checks.cmake).
+# dll_and_zip_reproducible (test/build_checks.cmake).
 
 # ---- the users' zip holds brivanto.dll and the text, nothing else ----
 add_test(NAME win32_zip_contents
@@ -108,7 +108,7 @@ add_test(NAME win32_zip_contents
     -DTEXT=${PROJECT_SOURCE_DIR}/packaging/brivanto.txt
     -DWORK=${CMAKE_BINARY_DIR}/package_test
     -DPACKAGER=${PROJECT_SOURCE_DIR}/cmake/make_package.cmake
-    -P ${PROJECT_SOURCE_DIR}/cmake/check_package.cmake)
+    -P ${PROJECT_SOURCE_DIR}/test/scripts/check_package_contents.cmake)
 
 # ---- brivanto.dll runs on the Pentium (no SSE, no Pentium Pro code) ----
 # Not one MXCSR access: the DLL saves and restores the x87 state only
@@ -116,17 +116,17 @@ add_test(NAME win32_zip_contents
 set(cpu_check ${CMAKE_COMMAND} -DOBJDUMP=${BRIVANTO_OBJDUMP} -DMXCSR_MAX=0)
 add_test(NAME dll_pentium_baseline
   COMMAND ${cpu_check} -DIMAGE=$<TARGET_FILE:brivanto>
-    -P ${PROJECT_SOURCE_DIR}/cmake/check_cpu_baseline.cmake)
+    -P ${PROJECT_SOURCE_DIR}/test/scripts/check_cpu_baseline.cmake)
 set_tests_properties(dll_pentium_baseline PROPERTIES
   PASS_REGULAR_EXPRESSION "Pentium baseline OK"
   FAIL_REGULAR_EXPRESSION "failed")
 # The check refuses copies of brivanto.dll with one fault each: a source
 # built with SSE2 arithmetic, one stmxcsr, one cmov. Each must be refused
 # for its fault alone.
-brivanto_probe_dll(sse_probe sse_probe.cpp)
+brivanto_probe_dll(sse_probe probes/probe_sse2_arithmetic.cpp)
 target_compile_options(sse_probe PRIVATE -msse2 -mfpmath=sse)
-brivanto_probe_dll(mxcsr_probe mxcsr_probe.cpp)
-brivanto_probe_dll(cmov_probe cmov_probe.cpp)
+brivanto_probe_dll(mxcsr_probe probes/probe_mxcsr_access.cpp)
+brivanto_probe_dll(cmov_probe probes/probe_cmov.cpp)
 set(cpu_reject_cases
   "sse2_image|sse_probe|use an MMX/SSE/AVX register.*xmm|Pentium lacks|MXCSR accessed"
   "one_mxcsr_access|mxcsr_probe|MXCSR accessed 1 times \\(ldmxcsr/stmxcsr\\), more than the 0 allowed|MMX/SSE/AVX register|SSE or later instructions|Pentium lacks"
@@ -140,7 +140,7 @@ foreach(case IN LISTS cpu_reject_cases)
   list(JOIN others "|" others_re)
   add_test(NAME cpu_check_rejects_${name}
     COMMAND ${cpu_check} -DIMAGE=$<TARGET_FILE:${probe}>
-      -P ${PROJECT_SOURCE_DIR}/cmake/check_cpu_baseline.cmake)
+      -P ${PROJECT_SOURCE_DIR}/test/scripts/check_cpu_baseline.cmake)
   set_tests_properties(cpu_check_rejects_${name} PROPERTIES
     PASS_REGULAR_EXPRESSION "baseline check failed.*${complaint}"
     FAIL_REGULAR_EXPRESSION "check failed for .*(${others_re})")
@@ -155,19 +155,19 @@ add_test(NAME wine_full_file_system
     "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
     -DTESTS=$<TARGET_FILE:brivanto_tests>
     -DWORK=${BRIVANTO_TEST_WORKDIR}
-    -P ${CMAKE_CURRENT_SOURCE_DIR}/wine_full_fs.cmake)
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/run_wine_full_fs.cmake)
 set_tests_properties(wine_full_file_system PROPERTIES
   SKIP_REGULAR_EXPRESSION "BRIVANTO-SKIP:")
 
 # ---- a file that cannot grow, under Wine ----
 # The same test with a file-size limit on the Wine process (prlimit), for
-# each limit in turn: test/wine_file_limit.cmake.
+# each limit in turn: test/scripts/run_wine_file_limit.cmake.
 add_test(NAME wine_file_cannot_grow
   COMMAND ${CMAKE_COMMAND}
     "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
     -DTESTS=$<TARGET_FILE:brivanto_tests>
     -DWORK=${BRIVANTO_TEST_WORKDIR}
-    -P ${CMAKE_CURRENT_SOURCE_DIR}/wine_file_limit.cmake)
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/run_wine_file_limit.cmake)
 set_tests_properties(wine_file_cannot_grow PROPERTIES
   SKIP_REGULAR_EXPRESSION "BRIVANTO-SKIP:")
 

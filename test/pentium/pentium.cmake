@@ -68,13 +68,13 @@ set(pentium_loader ${CMAKE_BINARY_DIR}/bin/pe_loader)
 # refuses the i686 copy for its P6 code alone.
 add_test(NAME pentium_loader_baseline
   COMMAND ${cpu_check} -DIMAGE=${pentium_loader}
-    -P ${PROJECT_SOURCE_DIR}/cmake/check_cpu_baseline.cmake)
+    -P ${PROJECT_SOURCE_DIR}/test/scripts/check_cpu_baseline.cmake)
 set_tests_properties(pentium_loader_baseline PROPERTIES
   PASS_REGULAR_EXPRESSION "Pentium baseline OK"
   FAIL_REGULAR_EXPRESSION "failed")
 add_test(NAME cpu_check_rejects_i686_loader
   COMMAND ${cpu_check} -DIMAGE=${CMAKE_BINARY_DIR}/bin/pe_loader_i686
-    -P ${PROJECT_SOURCE_DIR}/cmake/check_cpu_baseline.cmake)
+    -P ${PROJECT_SOURCE_DIR}/test/scripts/check_cpu_baseline.cmake)
 set_tests_properties(cpu_check_rejects_i686_loader PROPERTIES
   PASS_REGULAR_EXPRESSION "baseline check failed.*instructions the Pentium lacks \\(Pentium Pro on\\).*cmov"
   FAIL_REGULAR_EXPRESSION "check failed for .*(MMX/SSE/AVX register|SSE or later instructions|MXCSR accessed)")
@@ -111,7 +111,7 @@ add_dependencies(brivanto_tests pentium_cmov_probe pentium_i686_module)
 # The i686 copy really holds P6 code: the static check refuses it.
 add_test(NAME cpu_check_rejects_i686_module
   COMMAND ${cpu_check} -DIMAGE=$<TARGET_FILE:pentium_i686_module>
-    -P ${PROJECT_SOURCE_DIR}/cmake/check_cpu_baseline.cmake)
+    -P ${PROJECT_SOURCE_DIR}/test/scripts/check_cpu_baseline.cmake)
 set_tests_properties(cpu_check_rejects_i686_module PROPERTIES
   PASS_REGULAR_EXPRESSION "baseline check failed.*instructions the Pentium lacks \\(Pentium Pro on\\)"
   FAIL_REGULAR_EXPRESSION "check failed for .*(MMX/SSE/AVX register|SSE or later instructions|MXCSR accessed)")

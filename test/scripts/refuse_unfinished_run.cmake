@@ -22,7 +22,7 @@
 #         [-DLOG=file-stem] ["-DEMULATOR=sh;wine-run.sh;wineprefix"]
 #         -P refuse_unfinished_run.cmake
 #
-# or include() it and call brivanto_run_to_summary() (wine_full_fs.cmake).
+# or include() it and call brivanto_run_to_summary() (run_wine_full_fs.cmake).
 
 cmake_minimum_required(VERSION 3.21)
 

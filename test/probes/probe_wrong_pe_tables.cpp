@@ -1,6 +1,6 @@
 /*
-** pe_probe.cpp - a deliberately wrong DLL for the export/import table
-** check to reject: a decorated stdcall export, only one of the two flsupp
+** probe_wrong_pe_tables.cpp - a deliberately wrong DLL for the export/import
+** table check to reject: a decorated stdcall export, only one of the two flsupp
 ** imports, and a dependency on a DLL the module must not use.
 */
 #include <windows.h>

@@ -2,7 +2,7 @@
 # checks it: exactly brivanto.dll (the very bytes built) and brivanto.txt
 # (the text with CR LF line ends). Run with
 #   cmake -DDLL=... -DTEXT=... -DWORK=<scratch> -DPACKAGER=make_package.cmake
-#         -P check_package.cmake
+#         -P check_package_contents.cmake
 cmake_minimum_required(VERSION 3.21)
 
 foreach(var DLL TEXT WORK PACKAGER)

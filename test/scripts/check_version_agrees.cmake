@@ -14,7 +14,7 @@
 #   cmake -DVERSION=0.32.0.6 -DVERSION_TEXT=0.32b6 -DHOST=brivanto-host
 #         -DMODULE=brivanto.so -DPLAN=samples/worked_example.csv
 #         -DWORK=<scratch> -DDOCS=<source folder>
-#         [-DEMULATOR=...] -P check_version.cmake
+#         [-DEMULATOR=...] -P check_version_agrees.cmake
 cmake_minimum_required(VERSION 3.21)
 
 foreach(var VERSION VERSION_TEXT HOST MODULE PLAN WORK DOCS)

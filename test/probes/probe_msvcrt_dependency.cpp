@@ -1,7 +1,8 @@
 /*
-** msvcrt_probe.cpp - linked into a copy of brivanto.dll with MSVCRT.DLL,
-** makes it write a file through the C runtime's streams: the PE check must
-** refuse the copy for that DLL alone, which Windows 95 does not have.
+** probe_msvcrt_dependency.cpp - linked into a copy of brivanto.dll with
+** MSVCRT.DLL, makes it write a file through the C runtime's streams: the PE
+** check must refuse the copy for that DLL alone, which Windows 95 does not
+** have.
 */
 #include <stdio.h>
 

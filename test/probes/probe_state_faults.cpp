@@ -1,7 +1,7 @@
 /*
-** state_probe.cpp - a stand-in module with planted faults, loaded by the
-** state host to show that its checks can fail. On Windows its stdcall
-** exports lose their decoration at link time (--kill-at).
+** probe_state_faults.cpp - a stand-in module with planted faults, loaded by the
+** state host to show that its checks can fail. On Windows its stdcall exports
+** lose their decoration at link time (--kill-at).
 **
 ** ModuleSpec fills the record as the module does; ExportPlan writes a file
 ** that ends with the closing line and returns 1. The environment variable

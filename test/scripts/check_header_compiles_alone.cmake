@@ -3,7 +3,7 @@
 # error. The host's side may be written in C or C++, so each header is
 # checked both ways. Run with cmake -P:
 #   cmake -DCOMPILER=gcc -DLANG=c -DSTD=c17 -DHEADER=include/brivanto.h
-#         -P check_header.cmake
+#         -P check_header_compiles_alone.cmake
 # LANG is c or c++ (gcc's -x names); STD the -std= value.
 cmake_minimum_required(VERSION 3.21)
 

@@ -11,7 +11,7 @@
 # Run with cmake -P:
 #
 #   cmake "-DEMULATOR=sh;wine-run.sh;wineprefix" -DTESTS=brivanto_tests.exe
-#         -DWORK=<scratch folder> -P wine_file_limit.cmake
+#         -DWORK=<scratch folder> -P run_wine_file_limit.cmake
 #
 # Without prlimit the script prints "BRIVANTO-SKIP:" and the reason.
 
@@ -59,7 +59,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env ${wine_env}
 # The unlimited run must reach GoogleTest's summary with its one test
 # passed (test/scripts/refuse_unfinished_run.cmake); so must each limited
 # one, whose output comes through the pipe.
-include(${CMAKE_CURRENT_LIST_DIR}/scripts/refuse_unfinished_run.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/refuse_unfinished_run.cmake)
 get_filename_component(log "${WORK}/../gtest_logs/wine_file_cannot_grow" ABSOLUTE)
 set(failures "")
 brivanto_run_to_summary(why PROGRAM ${TESTS} FILTER ${filter} LOG ${log}

@@ -1,7 +1,7 @@
 /*
-** heap_probe.cpp - linked into a copy of brivanto.dll, makes it call
-** KERNEL32's LocalAlloc and LocalFree: the PE check must refuse the copy
-** for its heap imports alone.
+** probe_heap_import.cpp - linked into a copy of brivanto.dll, makes it call
+** KERNEL32's LocalAlloc and LocalFree: the PE check must refuse the copy for
+** its heap imports alone.
 */
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 /*
-** sse_probe.cpp - linked into a copy of brivanto.dll and built with -msse2
-** -mfpmath=sse, so that its double arithmetic uses xmm registers: the
+** probe_sse2_arithmetic.cpp - linked into a copy of brivanto.dll and built with
+** -msse2 -mfpmath=sse, so that its double arithmetic uses xmm registers: the
 ** baseline check must refuse the copy for that alone.
 */
 #include <stdint.h>

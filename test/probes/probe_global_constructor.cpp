@@ -1,6 +1,6 @@
 /*
-** ctor_probe.cpp - linked into a copy of brivanto.dll, gives it one C++
-** global constructor: the PE check must refuse the copy for that alone.
+** probe_global_constructor.cpp - linked into a copy of brivanto.dll, gives it
+** one C++ global constructor: the PE check must refuse the copy for that alone.
 ** The DLL's own entry runs no constructor, so this one never would.
 */
 #include <string.h>

@@ -1,7 +1,7 @@
 /*
-** cmov_probe.cpp - linked into a copy of brivanto.dll, adds one cmov, an
-** instruction the Pentium Pro introduced: the baseline check must refuse
-** the copy for that instruction alone.
+** probe_cmov.cpp - linked into a copy of brivanto.dll, adds one cmov, an
+** instruction the Pentium Pro introduced: the baseline check must refuse the
+** copy for that instruction alone.
 */
 #include <stdint.h>
 

@@ -5,7 +5,7 @@
 # Run with cmake -P:
 #
 #   cmake "-DEMULATOR=sh;wine-run.sh;wineprefix" -DTESTS=brivanto_tests.exe
-#         -DWORK=<scratch folder> -P wine_full_fs.cmake
+#         -DWORK=<scratch folder> -P run_wine_full_fs.cmake
 #
 # Mounting needs root (CAP_SYS_ADMIN); where it is not allowed the script
 # prints "BRIVANTO-SKIP:" and the reason, and the test is marked skipped.
@@ -41,7 +41,7 @@ endif()
 
 # The run must reach GoogleTest's summary with its one test passed
 # (test/scripts/refuse_unfinished_run.cmake).
-include(${CMAKE_CURRENT_LIST_DIR}/scripts/refuse_unfinished_run.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/refuse_unfinished_run.cmake)
 string(REPLACE "/" "\\" windir "Z:${dir}")
 get_filename_component(log "${WORK}/../gtest_logs/wine_full_file_system" ABSOLUTE)
 brivanto_run_to_summary(why PROGRAM ${TESTS}

@@ -1,11 +1,11 @@
-# Shows that check_version.cmake reads the documents: copies README.md,
+# Shows that check_version_agrees.cmake reads the documents: copies README.md,
 # CONTRIBUTING.md, docs/*.md and packaging/* into a scratch folder, plants
 # one stale version in FILE (the first copy of the project's version in the
 # form FORM: text 0.32b6, numbers 0.32.0.6, or name v0.32b6, made one beta
 # older), runs the check on the copy and passes only when the check fails
 # naming FILE and the planted line, and nothing else.
 # Run with cmake -P, with check_version.cmake's arguments and:
-#   -DFILE=docs/windows.md -DFORM=text|numbers|name -DCHECK=check_version.cmake
+#   -DFILE=docs/windows.md -DFORM=text|numbers|name -DCHECK=check_version_agrees.cmake
 cmake_minimum_required(VERSION 3.21)
 
 foreach(var VERSION VERSION_TEXT HOST MODULE PLAN WORK DOCS FILE FORM CHECK)

@@ -22,7 +22,7 @@ foreach(header IN LISTS BRIVANTO_PUBLIC_HEADERS)
     add_test(NAME header_${stem}_as_${suffix}
       COMMAND ${CMAKE_COMMAND} -DCOMPILER=${compiler} -DLANG=${lang}
         -DSTD=${std} -DHEADER=${PROJECT_SOURCE_DIR}/include/${header}
-        -P ${PROJECT_SOURCE_DIR}/cmake/check_header.cmake)
+        -P ${PROJECT_SOURCE_DIR}/test/scripts/check_header_compiles_alone.cmake)
   endforeach()
 endforeach()
 
@@ -36,11 +36,11 @@ file(WRITE ${cxx_only_header}
 add_test(NAME header_check_accepts_cxx_only_as_cxx
   COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_CXX_COMPILER} -DLANG=c++
     -DSTD=c++17 -DHEADER=${cxx_only_header}
-    -P ${PROJECT_SOURCE_DIR}/cmake/check_header.cmake)
+    -P ${PROJECT_SOURCE_DIR}/test/scripts/check_header_compiles_alone.cmake)
 add_test(NAME header_check_rejects_cxx_only_as_c
   COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_C_COMPILER} -DLANG=c
     -DSTD=c17 -DHEADER=${cxx_only_header}
-    -P ${PROJECT_SOURCE_DIR}/cmake/check_header.cmake)
+    -P ${PROJECT_SOURCE_DIR}/test/scripts/check_header_compiles_alone.cmake)
 set_tests_properties(header_check_rejects_cxx_only_as_c PROPERTIES
   PASS_REGULAR_EXPRESSION "refused cxx_only\\.h as C \\(c17\\)")
 
@@ -61,7 +61,7 @@ add_test(NAME version_agrees
     ${version_check_args} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
     -DWORK=${CMAKE_BINARY_DIR}/version_check
     -DDOCS=${PROJECT_SOURCE_DIR}
-    -P ${PROJECT_SOURCE_DIR}/cmake/check_version.cmake)
+    -P ${PROJECT_SOURCE_DIR}/test/scripts/check_version_agrees.cmake)
 set_tests_properties(version_agrees PROPERTIES
   PASS_REGULAR_EXPRESSION "everywhere it is named"
   FAIL_REGULAR_EXPRESSION "check failed")
@@ -79,7 +79,7 @@ add_test(NAME version_check_rejects_other_version
     ${version_check_args} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
     -DWORK=${CMAKE_BINARY_DIR}/version_check_other
     -DDOCS=${PROJECT_SOURCE_DIR}
-    -P ${PROJECT_SOURCE_DIR}/cmake/check_version.cmake)
+    -P ${PROJECT_SOURCE_DIR}/test/scripts/check_version_agrees.cmake)
 set_tests_properties(version_check_rejects_other_version PROPERTIES
   PASS_REGULAR_EXPRESSION "version check failed:.*${version_reject_re}")
 
@@ -98,8 +98,8 @@ foreach(plant "text|docs/windows.md" "numbers|docs/windows.md"
       -DWORK=${CMAKE_BINARY_DIR}/version_check_stale_${form}
       -DDOCS=${PROJECT_SOURCE_DIR}
       -DFILE=${document} -DFORM=${form}
-      -DCHECK=${PROJECT_SOURCE_DIR}/cmake/check_version.cmake
-      -P ${PROJECT_SOURCE_DIR}/cmake/check_version_stale.cmake)
+      -DCHECK=${PROJECT_SOURCE_DIR}/test/scripts/check_version_agrees.cmake
+      -P ${PROJECT_SOURCE_DIR}/test/scripts/show_version_check_names_stale_docs.cmake)
   set_tests_properties(version_check_rejects_stale_${form}_in_docs PROPERTIES
     PASS_REGULAR_EXPRESSION "refused, there alone")
 endforeach()
@@ -114,6 +114,6 @@ if(WIN32)
       -DBUILD_TYPE=${CMAKE_BUILD_TYPE}
       "-DGENERATOR=${CMAKE_GENERATOR}"
       -DPACKAGE_NAME=${BRIVANTO_PACKAGE_NAME}
-      -P ${PROJECT_SOURCE_DIR}/cmake/check_package_reproducible.cmake)
+      -P ${PROJECT_SOURCE_DIR}/test/scripts/check_package_reproducible.cmake)
   set_tests_properties(dll_and_zip_reproducible PROPERTIES TIMEOUT 900)
 endif()

@@ -1,6 +1,6 @@
 /*
-** mxcsr_probe.cpp - linked into a copy of brivanto.dll, adds one stmxcsr:
-** the baseline check must refuse the copy for that access alone.
+** probe_mxcsr_access.cpp - linked into a copy of brivanto.dll, adds one
+** stmxcsr: the baseline check must refuse the copy for that access alone.
 */
 #include <stdint.h>
 

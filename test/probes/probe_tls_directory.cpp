@@ -1,7 +1,6 @@
 /*
-** tls_probe.cpp - linked into a copy of brivanto.dll, gives it a TLS
-** directory and nothing else: the PE check must refuse the copy for that
-** alone.
+** probe_tls_directory.cpp - linked into a copy of brivanto.dll, gives it a TLS
+** directory and nothing else: the PE check must refuse the copy for that alone.
 **
 ** MinGW's gcc emulates __thread through libgcc, so a thread-local variable
 ** makes no TLS directory by itself; the runtime start-up's TLS support
