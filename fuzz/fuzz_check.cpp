@@ -29,6 +29,7 @@
 #include "brivanto_int.h"
 #include "flsupp.h"
 #include "printf_position.h"
+#include "test_oracles.h"
 
 namespace {
 
@@ -36,9 +37,7 @@ namespace {
 const char kSentinel[] = "earlier content\n";
 
 /* The closing line every plan file ends with. */
-const char kClosing[] =
-    ";created using ** brivanto v" BRIVANTO_EXPECTED_VERSION_TEXT
-    " ** FS2000 flight plan export\n";
+const char kClosing[] = EXPECTED_CLOSING_LINE "\n";
 
 /* Longest position text: the 128-byte buffer less its NUL. */
 const size_t kMaxPosition = 127;
@@ -88,19 +87,6 @@ struct tFpTrap {
                   (unsigned)iTraps, (unsigned)iRound);
   }
 };
-
-/* Returns the type letter of a listed item kind, NULL for any other. */
-const char *KindLetter(int32_t navtype) {
-  switch (navtype) {
-    case 1: case 16: case 21: return "N";
-    case 3: case 15: case 20: return "V";
-    case 4: return "A";
-    case 9: case 11: case 12: case 17: case 22: return "I";
-    case 13: return "JA";
-    case 14: return "VA";
-    default: return NULL;
-  }
-}
 
 /* Returns d truncated toward zero into the 32-bit range, NaN as 0: the
 ** value is first held to the exact bounds of the range (long double holds
@@ -463,7 +449,7 @@ std::string CheckPlanFile(const tPlanRec *aRec, int32_t nRec, const std::string 
   int32_t iIgnore = 0;
   for (int32_t i = 0; isOk && i < nRec; i++) {
     const tPlanRec &Rec = aRec[i];
-    const char *zLetter = KindLetter(Rec.navtype);
+    const char *zLetter = ExpectedTypeLetter(Rec.navtype);
     if (!zLetter) iIgnore++;
     std::string zWhat = Format("waypoint line %d of %d (navtype %d)", (int)i, (int)nRec,
                                (int)Rec.navtype);

@@ -32,6 +32,7 @@
 
 #include "brivanto_int.h"
 #include "printf_position.h"
+#include "test_oracles.h"
 
 namespace {
 
@@ -52,13 +53,6 @@ uint64_t SplitMix(uint64_t iSeed) {
   z = (z ^ (z >> 30)) * UINT64_C(0xBF58476D1CE4E5B9);
   z = (z ^ (z >> 27)) * UINT64_C(0x94D049BB133111EB);
   return z ^ (z >> 31);
-}
-
-/* Returns the double whose bit pattern is iBits. */
-double FromBits(uint64_t iBits) {
-  double d;
-  memcpy(&d, &iBits, sizeof(d));
-  return d;
 }
 
 /* Returns a double uniform in [0, 1) from the top 53 bits of iRandom. */

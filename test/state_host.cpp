@@ -49,6 +49,7 @@
 #include "flsupp.h"
 #include "module_loader.h"
 #include "plan_csv.h"
+#include "test_oracles.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -79,8 +80,7 @@
 #define FLAG_INEXACT 0x0020
 
 /* Start of the closing line every whole plan file ends with. */
-#define CLOSING_LINE \
-  ";created using ** brivanto v" BRIVANTO_EXPECTED_VERSION_TEXT " ** "
+#define CLOSING_LINE EXPECTED_CLOSING_START
 
 /* Exit status of a state this machine cannot set up. */
 #define EXIT_SKIP 77
@@ -376,13 +376,6 @@ static tPlanRec ExtremeRec(int32_t navtype, const char *zId, const char *zName,
   return Rec;
 }
 
-/* Returns the double whose bits are u. */
-static double FromBits(uint64_t u) {
-  double d;
-  memcpy(&d, &u, sizeof(d));
-  return d;
-}
-
 /* The out-of-range plan: every kind of value a host's record may hold that
 ** has no meaning as a position or altitude. */
 static std::vector<tPlanRec> ExtremePlan(void) {
@@ -553,9 +546,9 @@ static int EnterState(const tHostState *pState, const char *zProbe) {
 /* Checks ModuleSpec's record: the values, and that only the bytes it owns
 ** changed. Returns the number of faults found. */
 static int CheckModSpec(const tModspec *pSpec) {
-  static const char zDesc[] = "Tolvane v" BRIVANTO_EXPECTED_VERSION_TEXT;
-  static const char zFilter[] = "fs2000 plan File *.pln|*.pln";
-  static const char aFname[16] = "brivanto.pln";
+  static const char zDesc[] = EXPECTED_DESC;
+  static const char zFilter[] = EXPECTED_FILTER;
+  static const char aFname[16] = EXPECTED_FNAME;
   int nFault = 0;
   if (pSpec->Limits != -1) {
     fprintf(stderr, "ModuleSpec: Limits %d\n", (int)pSpec->Limits);

@@ -29,11 +29,12 @@ TEST(ModuleSpec, WritesItsTextsAndNoOtherByte) {
   const unsigned char aLimits[4] = {0xFF, 0xFF, 0xFF, 0xFF};
   EXPECT_EQ(0, memcmp(aBuf + 0, aLimits, 4));
   EXPECT_EQ(0, memcmp(aBuf + 4, EXPECTED_DESC, sizeof(EXPECTED_DESC)));  /* with its NUL */
-  EXPECT_EQ(0, memcmp(aBuf + 34, "fs2000 plan File *.pln|*.pln", 29));
-  EXPECT_EQ(0, memcmp(aBuf + 66, "brivanto.pln\0\0\0\0", 16));
+  EXPECT_EQ(0, memcmp(aBuf + 34, EXPECTED_FILTER, sizeof(EXPECTED_FILTER)));
+  const char aFname[16] = EXPECTED_FNAME;  /* NUL-filled to its width */
+  EXPECT_EQ(0, memcmp(aBuf + 66, aFname, sizeof(aFname)));
   /* Untouched: the rest of Desc, the rest of Filter, and past the record. */
   for (size_t i = 4 + sizeof(EXPECTED_DESC); i < 34; i++) EXPECT_EQ(0xA5, aBuf[i]) << "Desc byte " << i - 4;
-  for (size_t i = 34 + 29; i < 66; i++) EXPECT_EQ(0xA5, aBuf[i]) << "Filter byte " << i - 34;
+  for (size_t i = 34 + sizeof(EXPECTED_FILTER); i < 66; i++) EXPECT_EQ(0xA5, aBuf[i]) << "Filter byte " << i - 34;
   for (size_t i = sizeof(tModspec); i < sizeof(aBuf); i++) EXPECT_EQ(0xA5, aBuf[i]) << i;
 }
 

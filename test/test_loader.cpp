@@ -19,8 +19,8 @@ TEST(LoadedModule, ExportsItsOperationsAndWritesTheExample) {
   Mod.xModuleSpec(&ModSpec);
   EXPECT_EQ(-1, ModSpec.Limits);
   EXPECT_STREQ(EXPECTED_DESC, ModSpec.Desc);
-  EXPECT_STREQ("fs2000 plan File *.pln|*.pln", ModSpec.Filter);
-  EXPECT_STREQ("brivanto.pln", ModSpec.Fname);
+  EXPECT_STREQ(EXPECTED_FILTER, ModSpec.Filter);
+  EXPECT_STREQ(EXPECTED_FNAME, ModSpec.Fname);
 
   /* The module reads the plan from the same flsupp the test fills. */
   SetPlan(WorkedExample());

@@ -33,13 +33,6 @@
 
 namespace {
 
-/* Returns the double whose bit pattern is iBits. */
-double FromBits(uint64_t iBits) {
-  double d;
-  memcpy(&d, &iBits, sizeof(d));
-  return d;
-}
-
 /* One row of the formatter table: a value, its decimals, glibc's text. */
 struct tRealCase {
   double dValue;        /* the value written */

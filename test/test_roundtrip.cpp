@@ -145,11 +145,8 @@ std::vector<std::string> SplitFields(const std::string &s) {
 
 /* Returns the letter a kind should get, or "" for a kind without one. */
 std::string LetterOf(int32_t k) {
-  static const std::map<int32_t, std::string> aLetter = {
-      {1, "N"},  {3, "V"},   {4, "A"},   {9, "I"},  {11, "I"}, {12, "I"}, {13, "JA"},
-      {14, "VA"}, {15, "V"}, {16, "N"},  {17, "I"}, {20, "V"}, {21, "N"}, {22, "I"}};
-  auto it = aLetter.find(k);
-  return it == aLetter.end() ? "" : it->second;
+  const char *zLetter = ExpectedTypeLetter(k);
+  return zLetter ? zLetter : "";
 }
 
 /* Returns a random text of up to nMax characters drawn from zAlphabet. */

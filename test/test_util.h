@@ -1,6 +1,8 @@
 /*
 ** test_util.h - helpers shared by the test files: building plan records,
 ** serving them through the stand-in flsupp, and reading written files.
+** What the module's output is held to (the expected texts, type letters)
+** is in test_oracles.h, which this includes.
 */
 #ifndef TEST_UTIL_H
 #define TEST_UTIL_H
@@ -13,12 +15,7 @@
 
 #include "brivanto_int.h"
 #include "flsupp.h"
-
-/* The texts that name the module's version, made from the version the
-** tests expect (test/expected_version.cmake), not the module's own. */
-#define EXPECTED_DESC "Tolvane v" BRIVANTO_EXPECTED_VERSION_TEXT
-#define EXPECTED_CLOSING_START \
-  ";created using ** brivanto v" BRIVANTO_EXPECTED_VERSION_TEXT " ** "
+#include "test_oracles.h"
 
 /* Returns a zero-filled record with the six fields the writer uses. */
 inline tPlanRec MakeRec(int32_t navtype, const char *zId, const char *zName,
@@ -100,13 +97,7 @@ inline std::string ReadBytes(const std::string &zPath) {
 
 /* Returns the text of the file at zPath with CR LF line ends made LF. */
 inline std::string ReadText(const std::string &zPath) {
-  std::string s = ReadBytes(zPath);
-  std::string out;
-  for (size_t i = 0; i < s.size(); i++) {
-    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
-    out += s[i];
-  }
-  return out;
+  return DropCrBeforeLf(ReadBytes(zPath));
 }
 
 /* Returns 1 if a file (or folder) exists at zPath. */

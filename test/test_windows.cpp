@@ -15,16 +15,6 @@
 
 namespace {
 
-/* Returns s with every CR that directly precedes an LF removed. */
-std::string DropCrBeforeLf(const std::string &s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); i++) {
-    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
-    out += s[i];
-  }
-  return out;
-}
-
 /* Returns the number of lines in s that do not end in CR LF (a lone LF, a
 ** lone CR, or a last line with no line end at all). */
 size_t LinesNotEndingInCrLf(const std::string &s) {

@@ -20,13 +20,6 @@ namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-/* Returns the double whose bit pattern is iBits. */
-double FromBits(uint64_t iBits) {
-  double d;
-  memcpy(&d, &iBits, sizeof(d));
-  return d;
-}
-
 /* A quiet NaN with the sign bit set. */
 const double kNegNaN = FromBits(UINT64_C(0xFFF8000000000000));
 
@@ -294,24 +287,18 @@ TEST(PlanWriter, SaturatesDegreesAndAltitudesOnEveryLine) {
 }
 
 TEST(PlanWriter, TypeLetterOfEveryKind) {
-  const struct {
-    int32_t navtype;
-    const char *zLetter;  /* letter of a listed kind, NULL for "U" */
-  } aCase[] = {
-      {1, "N"},   {3, "V"},   {4, "A"},   {9, "I"},   {11, "I"},  {12, "I"},
-      {13, "JA"}, {14, "VA"}, {15, "V"},  {16, "N"},  {17, "I"},  {20, "V"},
-      {21, "N"},  {22, "I"},  {0, NULL},  {2, NULL},  {5, NULL},  {6, NULL},
-      {7, NULL},  {8, NULL},  {10, NULL}, {18, NULL}, {19, NULL}, {23, NULL},
-      {-1, NULL}, {INT32_MIN, NULL},      {INT32_MAX, NULL},
-  };
-  for (const auto &c : aCase) {
-    SetPlan({MakeRec(c.navtype, "X", "", 0, 0, 0)});
+  /* Every listed kind and those around them, and the extremes. */
+  std::vector<int32_t> aKind = {INT32_MIN, INT32_MAX};
+  for (int32_t k = -1; k <= 24; k++) aKind.push_back(k);
+  for (int32_t navtype : aKind) {
+    const char *zLetter = ExpectedTypeLetter(navtype);
+    SetPlan({MakeRec(navtype, "X", "", 0, 0, 0)});
     std::vector<std::string> a = SplitLines(RunWriter("letters.pln"));
-    std::string zWant = c.zLetter ? std::string("waypoint.0=X, ") + c.zLetter + ", "
-                                  : std::string(";waypoint.-1=X, U, ");
+    std::string zWant = zLetter ? std::string("waypoint.0=X, ") + zLetter + ", "
+                                : std::string(";waypoint.-1=X, U, ");
     /* The waypoint line stands right after "alternate_name=". */
     ASSERT_GE(a.size(), 13u);
-    EXPECT_EQ(0u, a[11].find(zWant)) << "navtype " << c.navtype << ": " << a[11];
+    EXPECT_EQ(0u, a[11].find(zWant)) << "navtype " << navtype << ": " << a[11];
   }
 }
 

@@ -38,6 +38,7 @@
 
 #include "brivanto.h"
 #include "plan_source.h"
+#include "expected_texts.h"
 
 /* Linux i386 system call numbers. */
 #define SYS_EXIT_GROUP 252
@@ -827,9 +828,9 @@ static uint32_t Call(void *pFn, uint32_t nArgs, const uint32_t *aArg,
 /* Calls ModuleSpec on a record filled with SPEC_FILL and checks every
 ** field and that the bytes after the texts keep the fill. */
 static void CheckModuleSpec(const tImage *pImg) {
-  static const char zDesc[] = "Tolvane v" BRIVANTO_EXPECTED_VERSION_TEXT;
-  static const char zFilter[] = "fs2000 plan File *.pln|*.pln";
-  static const char zFname[] = "brivanto.pln";
+  static const char zDesc[] = EXPECTED_DESC;
+  static const char zFilter[] = EXPECTED_FILTER;
+  static const char zFname[] = EXPECTED_FNAME;
   static tModspec Spec;
   static uint8_t aFill[sizeof(Spec)];
   FillBytes(&Spec, SPEC_FILL, sizeof(Spec));

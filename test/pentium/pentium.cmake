@@ -43,6 +43,7 @@ set(pentium_loader_flags -m32 -mno-mmx -mno-sse -mfpmath=387
   -ffreestanding -fno-builtin -nostdlib -static -fno-pic -no-pie
   -fno-stack-protector -O2 -Wall -Wextra
   -I${pentium_dir}/freestanding -I${PROJECT_SOURCE_DIR}/include
+  -I${PROJECT_SOURCE_DIR}/test
   "-DBRIVANTO_EXPECTED_VERSION_TEXT=\"${BRIVANTO_EXPECTED_VERSION_TEXT}\"")
 foreach(loader IN ITEMS "pe_loader|i586" "pe_loader_i686|i686")
   string(REPLACE "|" ";" loader "${loader}")
@@ -55,6 +56,7 @@ foreach(loader IN ITEMS "pe_loader|i586" "pe_loader_i686|i686")
     DEPENDS ${pentium_dir}/pe_loader.c ${pentium_dir}/freestanding/assert.h
       ${PROJECT_SOURCE_DIR}/include/brivanto.h
       ${PROJECT_SOURCE_DIR}/include/plan_source.h
+      ${PROJECT_SOURCE_DIR}/test/expected_texts.h
       ${CMAKE_CURRENT_SOURCE_DIR}/expected_version.cmake
     COMMENT "Building the freestanding i386 ${name} (-march=${march})"
     VERBATIM)

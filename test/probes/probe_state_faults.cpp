@@ -21,6 +21,7 @@
 #include <string.h>
 
 #include "brivanto.h"
+#include "expected_texts.h"
 
 #if defined(_WIN32)
 #  define PROBE_EXPORT extern "C" __declspec(dllexport)
@@ -62,11 +63,10 @@ static void PlantFpFault(void) {
 PROBE_EXPORT void BRIVANTO_CALL ModuleSpec(tModspec *ModSpec) {
   gzCall = "ModuleSpec";
   ModSpec->Limits = -1;
-  memcpy(ModSpec->Desc, "Tolvane v" BRIVANTO_EXPECTED_VERSION_TEXT,
-         sizeof("Tolvane v" BRIVANTO_EXPECTED_VERSION_TEXT));
+  memcpy(ModSpec->Desc, EXPECTED_DESC, sizeof(EXPECTED_DESC));
   if (IsFault("desc")) memset(ModSpec->Desc + 16, 0, 14);
-  memcpy(ModSpec->Filter, "fs2000 plan File *.pln|*.pln", 29);
-  strncpy(ModSpec->Fname, "brivanto.pln", sizeof(ModSpec->Fname));
+  memcpy(ModSpec->Filter, EXPECTED_FILTER, sizeof(EXPECTED_FILTER));
+  strncpy(ModSpec->Fname, EXPECTED_FNAME, sizeof(ModSpec->Fname));
   PlantFpFault();
 }
 
@@ -74,8 +74,7 @@ PROBE_EXPORT int32_t BRIVANTO_CALL ExportPlan(const char *Filename) {
   gzCall = "ExportPlan";
   FILE *OutFile = fopen(Filename, "w");
   if (!OutFile) return 0;
-  fputs("[flightplan]\n;created using ** brivanto v" BRIVANTO_EXPECTED_VERSION_TEXT
-        " ** probe\n", OutFile);
+  fputs("[flightplan]\n" EXPECTED_CLOSING_START "probe\n", OutFile);
   if (fclose(OutFile) == EOF) return 0;
   PlantFpFault();
   return 1;
