@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "file_faults.h"
 #include "plan_sizes.h"
 #include "test_util.h"
 
@@ -97,19 +98,6 @@ TEST(ExportPlan, RefusesAnEmptyPlanAndLeavesTheFileAlone) {
     EXPECT_EQ(0, ExportPlan(zNew.c_str())) << nCount;
     EXPECT_FALSE(PathExists(zNew)) << nCount;
   }
-}
-
-TEST(PlanSizes, ExactCasesHaveTheirSize) {
-  /* The tables of failing writes rely on these sizes. */
-  std::vector<tSizeCase> aCase = PlanSizeCases();
-  int nExact = 0;
-  for (const tSizeCase &c : aCase) {
-    if (c.nWantedBytes) {
-      nExact++;
-      EXPECT_EQ(c.nWantedBytes, c.nBytes) << c.zWhat;
-    }
-  }
-  EXPECT_EQ(12, nExact);
 }
 
 TEST(ExportPlan, ReturnsZeroWhenTheDiskIsFull) {

@@ -39,6 +39,7 @@
 #include <map>
 #include <thread>
 
+#include "file_faults.h"
 #include "plan_sizes.h"
 #include "test_util.h"
 

@@ -1,21 +1,17 @@
 /*
-** test_numbers.cpp - the module's numbers against the process state.
+** test_numbers.cpp - the module's number texts against glibc's.
 **
 ** RealText and MinutesText against the texts glibc's printf writes in the
 ** C locale (a table of the cases that matter: ties, 60.00, zeros,
 ** denormals, roundings that carry from one 32-bit word of the exact
 ** integer arithmetic into the next, roundings decided by the one set bit
 ** just under the half, the smallest minutes that round up, NaN with either
-** sign, infinities, DBL_MAX); and ExportPlan
-** in hostile states a host may leave behind: unmasked floating-point
-** exceptions with a record full of NaN, infinities and huge values, other
-** rounding modes, a decimal-comma locale, and on Windows a binary _fmode.
-** The expected texts are glibc's; on Linux every row is also checked
-** against snprintf, so the table cannot drift from it.
+** sign, infinities, DBL_MAX), and the dump's reals. The expected texts are
+** glibc's; on Linux every row is also checked against snprintf, so the
+** table cannot drift from it. ExportPlan in the hostile states a host may
+** leave behind is in test_process_state.cpp.
 */
-#include <fenv.h>
 #include <float.h>
-#include <locale.h>
 #include <math.h>
 #include <stdint.h>
 
@@ -25,11 +21,6 @@
 #include <vector>
 
 #include "test_util.h"
-
-#if defined(_WIN32)
-#  include <fcntl.h>
-#  include <stdlib.h>
-#endif
 
 namespace {
 
@@ -239,227 +230,5 @@ TEST(DebugPlanRecord, RealsAsPrintfWrites) {
   EXPECT_NE(zText.find("\nrange=-inf\n"), std::string::npos);
   EXPECT_NE(zText.find("\napproach=0.000000\n"), std::string::npos);
 }
-
-/* Exports the current plan to a scratch file named zName and returns
-** ExportPlan's result; the bytes are in *pBytes. */
-int32_t ExportTo(const char *zName, std::string *pBytes) {
-  std::string zPath = TestPath(zName);
-  int32_t iResult = ExportPlan(zPath.c_str());
-  *pBytes = ReadBytes(zPath);
-  return iResult;
-}
-
-/* The bytes of the bundled sample's plan file as this platform writes it. */
-std::string ExpectedSample() {
-  std::string zText = ReadText(DataPath("worked_example.pln"));
-#if defined(_WIN32)
-  std::string zCrlf;
-  for (char c : zText) {
-    if (c == '\n') zCrlf += '\r';
-    zCrlf += c;
-  }
-  return zCrlf;
-#else
-  return zText;
-#endif
-}
-
-/* Items whose minutes another rounding mode would change: 40 - 40 is -0
-** when rounding downward, and the others lie within an ulp of a half
-** hundredth of a minute. */
-std::vector<tPlanRec> RoundingPlan() {
-  return {MakeRec(ID_AIRPORT, "AAA", "", 40.0, -40.0, 100.0),
-          MakeRec(ID_VOR, "BBB", "", 40.176583333333333, -40.198416666666667,
-                  200.0),
-          MakeRec(ID_VOR, "CCC", "", -40.27975, 40.28275, 300.0),
-          MakeRec(ID_AIRPORT, "DDD", "", 40.198416666666667, 40.176583333333333,
-                  400.0)};
-}
-
-/* The rounding mode reaches neither the arithmetic nor the text of the
-** file, and the caller's mode is still set afterwards. */
-TEST(ProcessState, RoundingModeChangesNothing) {
-  SetPlan(RoundingPlan());
-  std::string zNearest;
-  ASSERT_EQ(ExportTo("numbers_rounding_nearest.pln", &zNearest), 1);
-  ASSERT_NE(zNearest.find("waypoint.0=AAA, A, N40* 0.00', W40* 0.00',"),
-            std::string::npos) << zNearest;
-  ASSERT_NE(zNearest.find("N40* 10.60', W40* 11.90'"), std::string::npos)
-      << zNearest;
-  std::string zSample = ExpectedSample();
-  ASSERT_FALSE(zSample.empty());
-  int aMode[] = {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
-  for (int iMode : aMode) {
-    SetPlan(RoundingPlan());
-    ASSERT_EQ(fesetround(iMode), 0);
-    std::string zBytes;
-    int32_t iResult = ExportTo("numbers_rounding.pln", &zBytes);
-    int iAfter = fegetround();
-    SetPlan(WorkedExample());
-    std::string zSampleBytes;
-    int32_t iSampleResult = ExportTo("numbers_rounding_sample.pln",
-                                     &zSampleBytes);
-    fesetround(FE_TONEAREST);
-    EXPECT_EQ(iResult, 1);
-    EXPECT_EQ(iSampleResult, 1);
-    EXPECT_EQ(iAfter, iMode);
-    EXPECT_EQ(zBytes, zNearest) << "rounding mode " << iMode;
-    EXPECT_EQ(zSampleBytes, zSample) << "rounding mode " << iMode;
-  }
-}
-
-/* A locale whose decimal point is a comma changes neither the plan file
-** nor the dump. */
-TEST(ProcessState, DecimalCommaLocaleChangesNothing) {
-  const char *aName[] = {"German_Germany.1252", "de_DE.UTF-8", "de_DE.utf8",
-                         "de_DE", "fr_FR.UTF-8", "fr_FR.utf8"};
-  const char *zFound = NULL;
-  for (const char *zName : aName) {
-    if (setlocale(LC_ALL, zName) && localeconv()->decimal_point[0] == ',') {
-      zFound = zName;
-      break;
-    }
-  }
-  if (!zFound) {
-    setlocale(LC_ALL, "C");
-    GTEST_SKIP() << "no decimal-comma locale on this machine";
-  }
-  SetPlan(WorkedExample());
-  std::string zBytes;
-  int32_t iResult = ExportTo("numbers_locale.pln", &zBytes);
-  tPlanRec Rec = MakeRec(ID_AIRPORT, "KSEA", "", 47.5, -122.25, 429.0);
-  std::string zPath = TestPath("numbers_locale_dump.txt");
-  FILE *out = fopen(zPath.c_str(), "w");
-  if (out) {
-    DebugPlanRecord(out, &Rec);
-    fclose(out);
-  }
-  setlocale(LC_ALL, "C");
-  EXPECT_EQ(iResult, 1);
-  EXPECT_EQ(zBytes, ExpectedSample()) << "locale " << zFound;
-  std::string zDump = ReadText(zPath);
-  EXPECT_NE(zDump.find("\nlat=47.500000\n"), std::string::npos);
-  EXPECT_NE(zDump.find("\nlong=-122.250000\n"), std::string::npos);
-}
-
-#if defined(__i386__) || defined(__x86_64__)
-/* The x87 control and status words and MXCSR, as a caller sees them. */
-struct tFpuWords {
-  uint16_t iCw;     /* x87 control word */
-  uint16_t iSw;     /* x87 status word (flags; the stack top is 0) */
-  uint32_t iMxcsr;  /* SSE control and status */
-};
-
-/* Returns nonzero when the processor has SSE (always on x86-64). */
-int HasSse() {
-#  if defined(__x86_64__)
-  return 1;
-#  else
-  uint32_t a, b, c, d;
-  __asm__ __volatile__("cpuid" : "=a"(a), "=b"(b), "=c"(c), "=d"(d) : "a"(1u));
-  return (d >> 25) & 1u;
-#  endif
-}
-
-/* Reads the current words. */
-tFpuWords ReadFpuWords() {
-  tFpuWords Words;
-  __asm__ __volatile__("fnstcw %0" : "=m"(Words.iCw));
-  __asm__ __volatile__("fnstsw %0" : "=m"(Words.iSw));
-  Words.iMxcsr = 0;
-  if (HasSse()) __asm__ __volatile__("stmxcsr %0" : "=m"(Words.iMxcsr));
-  return Words;
-}
-
-/* A plan whose numbers trap wherever an exception is unmasked: NaN of
-** both signs, a signalling NaN, infinities, huge values and denormals in
-** positions and altitudes, between two ordinary items. */
-std::vector<tPlanRec> HostilePlan() {
-  return {MakeRec(ID_AIRPORT, "KSEA", "", 47.45, -122.3, 429.0),
-          MakeRec(ID_VOR, "NAN", "", dQuietNan, dNegNan, dQuietNan),
-          MakeRec(ID_VOR, "SNAN", "", dSignalNan, -dSignalNan, dSignalNan),
-          MakeRec(ID_NDB, "INF", "", HUGE_VAL, -HUGE_VAL, HUGE_VAL),
-          MakeRec(ID_NDB, "NINF", "", -HUGE_VAL, HUGE_VAL, -HUGE_VAL),
-          MakeRec(ID_GPS, "HUGE", "", 1e300, -1e300, 1e300),
-          MakeRec(ID_GPS, "MAX", "", DBL_MAX, -DBL_MAX, -DBL_MAX),
-          MakeRec(7, "TINY", "", dMinDenormal, -dMaxDenormal, DBL_MIN),
-          MakeRec(ID_AIRPORT, "KPDX", "", 45.5875, -122.6, 30.5)};
-}
-
-/* With the exceptions a Delphi host unmasks (x87 0x1332, MXCSR 0x1900)
-** and flags already raised, ExportPlan writes the whole file exactly as
-** in the default state, does not trap, and hands the control words and
-** flags back unchanged. */
-TEST(ProcessState, UnmaskedExceptionsTrapNothingAndComeBack) {
-  SetPlan(HostilePlan());
-  std::string zPlain;
-  ASSERT_EQ(ExportTo("numbers_fpu_plain.pln", &zPlain), 1);
-  ASSERT_NE(zPlain.find("waypoint.7=KPDX, A, N45* 35.25', W122* 36.00'"),
-            std::string::npos) << zPlain;
-
-  struct {
-    uint16_t iCw;
-    uint32_t iMxcsr;
-  } aState[] = {
-      {0x1332, 0x1900},  /* Delphi / Free Pascal: IM, ZM, OM unmasked */
-      {0x1B72, 0x5980},  /* upward; x87 IM, ZM, OM and SSE ZM, OM unmasked */
-      {0x0C60, 0x7800},  /* toward zero, 24-bit x87; all but PE (and UM) */
-  };
-  for (const auto &State : aState) {
-    uint8_t aSaved[28];
-    uint32_t iSavedMxcsr = 0;
-    __asm__ __volatile__("fnstenv %0" : "=m"(aSaved));
-    if (HasSse()) __asm__ __volatile__("stmxcsr %0" : "=m"(iSavedMxcsr));
-
-    /* Raise the inexact flag in the x87 status word and in MXCSR (both
-    ** masked in every state above), then unmask the rest. */
-    uint16_t iMasked = 0x037F;
-    int32_t iThree = 3;
-    __asm__ __volatile__("fldcw %0" : : "m"(iMasked));
-    __asm__ __volatile__("fnclex\n\tfld1\n\tfidivl %0\n\tfstp %%st(0)"
-                         : : "m"(iThree));
-    uint32_t iMxcsr = State.iMxcsr | 0x20;  /* PE flag set */
-    if (HasSse()) __asm__ __volatile__("ldmxcsr %0" : : "m"(iMxcsr));
-    __asm__ __volatile__("fldcw %0" : : "m"(State.iCw));
-    tFpuWords Before = ReadFpuWords();
-
-    std::string zPath = TestPath("numbers_fpu_hostile.pln");
-    int32_t iResult = ExportPlan(zPath.c_str());
-
-    tFpuWords After = ReadFpuWords();
-    __asm__ __volatile__("fldenv %0" : : "m"(aSaved));
-    if (HasSse()) __asm__ __volatile__("ldmxcsr %0" : : "m"(iSavedMxcsr));
-
-    EXPECT_EQ(iResult, 1);
-    EXPECT_EQ(After.iCw, Before.iCw);
-    EXPECT_EQ(After.iSw, Before.iSw);
-    EXPECT_EQ(After.iMxcsr, Before.iMxcsr);
-    EXPECT_EQ(ReadBytes(zPath), zPlain) << "control word " << State.iCw;
-  }
-}
-#endif
-
-#if defined(_WIN32)
-/* A host that set the runtime's default file mode to binary still gets
-** CR LF line ends, though a plain "w" open of its own gets LF. */
-TEST(ProcessState, BinaryFmodeKeepsCrLf) {
-  SetPlan(WorkedExample());
-  int *pMode = __p__fmode();
-  int iOld = *pMode;
-  *pMode = _O_BINARY;
-  std::string zProbe = TestPath("numbers_fmode_probe.txt");
-  FILE *out = fopen(zProbe.c_str(), "w");
-  if (out) {
-    fputs("a\n", out);
-    fclose(out);
-  }
-  std::string zBytes;
-  int32_t iResult = ExportTo("numbers_fmode.pln", &zBytes);
-  *pMode = iOld;
-  ASSERT_EQ(ReadBytes(zProbe), "a\n") << "_fmode did not reach fopen";
-  EXPECT_EQ(iResult, 1);
-  EXPECT_EQ(zBytes, ExpectedSample());
-}
-#endif
 
 }  // namespace

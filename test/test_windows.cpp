@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "module_loader.h"
+#include "file_faults.h"
 #include "plan_sizes.h"
 #include "test_util.h"
 
