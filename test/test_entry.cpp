@@ -215,35 +215,42 @@ TEST(ExportPlan, HandsBackTheCallersFloatingPointStateOnEveryPath) {
 }
 #endif
 
-/* The calls of one export, in the order include/plan_source.h gives. */
-TEST(ExportPlan, AsksTheHostInTheDocumentedOrder) {
-  const int n = 4;
-  SetPlan(WorkedExample());
-  tCallTrace<64> Trace;
-  const tFlsuppCall *aCall = Trace.aCall;
-  ASSERT_EQ(1, ExportPlan(TestPath("order.pln").c_str()));
-  int32_t nCall = Trace.Count();
-
-  /* The count before the file is opened, then the writer's own calls. */
-  std::vector<std::pair<int, int>> aWant = {{0, 0}, {0, 0}, {1, 0}, {1, n - 1}};
-  for (int i = 0; i < n; i++) aWant.push_back({1, i});
-  aWant.push_back({0, 0});
-  for (int i = 0; i < n; i++) aWant.push_back({1, i});
-  std::vector<std::pair<int, int>> aGot;
-  for (int32_t i = 0; i < nCall && i < 64; i++) aGot.push_back({aCall[i].isItem, aCall[i].index});
-  EXPECT_EQ(aWant, aGot);
+/* Returns a plan of nItem items, each told apart by its Id. */
+std::vector<tPlanRec> NumberedPlan(int nItem) {
+  std::vector<tPlanRec> aPlan;
+  for (int i = 0; i < nItem; i++) {
+    std::string zId = "P" + std::to_string(i);
+    aPlan.push_back(MakeRec(i == 0 || i == nItem - 1 ? ID_AIRPORT : ID_VOR,
+                            zId.c_str(), "", 47.0 - i * 0.01, -122.0, 1000.0 + i));
+  }
+  return aPlan;
 }
 
-TEST(ExportPlan, OneItemPlanFetchesItemZeroForBothEnds) {
-  SetPlan({MakeRec(ID_AIRPORT, "KSEA", "", 47.45, -122.3, 429.0)});
-  tCallTrace<16> Trace;
-  const tFlsuppCall *aCall = Trace.aCall;
-  ASSERT_EQ(1, ExportPlan(TestPath("order1.pln").c_str()));
-  ASSERT_EQ(7, Trace.Count());
-  const int aIsItem[7] = {0, 0, 1, 1, 1, 0, 1};
-  for (int i = 0; i < 7; i++) {
-    EXPECT_EQ(aIsItem[i], aCall[i].isItem) << i;
-    EXPECT_EQ(0, aCall[i].index) << i;
+/* The calls of one export, in the order include/plan_source.h gives: the
+** count before the file is opened; the writer's count, the departure
+** (item 0) and the destination (the last item, item 0 again in a plan of
+** one); every item for the cruising altitude; the count and every item
+** again for the waypoint lines. */
+TEST(ExportPlan, AsksTheHostInTheDocumentedOrder) {
+  const int kMaxCalls = 64;
+  for (int n : {1, 2, 3, 4, 20}) {
+    SetPlan(NumberedPlan(n));
+    tCallTrace<kMaxCalls> Trace;
+    const tFlsuppCall *aCall = Trace.aCall;
+    ASSERT_EQ(1, ExportPlan(TestPath("order.pln").c_str())) << n << " items";
+    int32_t nCall = Trace.Count();
+
+    std::vector<std::pair<int, int>> aWant = {{0, 0}, {0, 0}, {1, 0}, {1, n - 1}};
+    for (int i = 0; i < n; i++) aWant.push_back({1, i});
+    aWant.push_back({0, 0});
+    for (int i = 0; i < n; i++) aWant.push_back({1, i});
+    ASSERT_LE(aWant.size(), (size_t)kMaxCalls);
+    std::vector<std::pair<int, int>> aGot;
+    for (int32_t i = 0; i < nCall && i < kMaxCalls; i++) {
+      aGot.push_back({aCall[i].isItem, aCall[i].index});
+    }
+    EXPECT_EQ((int32_t)aWant.size(), nCall) << n << " items";
+    EXPECT_EQ(aWant, aGot) << n << " items ({isItem, index} for each call)";
   }
 }
 
