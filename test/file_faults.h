@@ -2,8 +2,10 @@
 ** file_faults.h - what the tests of a failing file system share: the
 ** device that fails every write (/dev/full, or Z:\dev\full under Wine),
 ** the count of open handles that tells a failed export closed its file,
-** and the check of a full file system, which the Linux test and the
-** Windows test run under Wine share, over the plans of plan_sizes.h.
+** the check of a full file system, which the Linux test and the Windows
+** test run under Wine share, over the plans of plan_sizes.h; and the
+** private scratch folders, their snapshots and the paths no export can
+** open, for the tests that look at a folder.
 */
 #ifndef FILE_FAULTS_H
 #define FILE_FAULTS_H
@@ -15,19 +17,173 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "plan_sizes.h"
 #include "test_util.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #if defined(_WIN32)
+#  include <direct.h>
+#  include <process.h>
 #  include <windows.h>
 #else
-#  include <dirent.h>
 #  include <sys/statvfs.h>
-#  include <unistd.h>
 #endif
+
+/* Writes zText to the file zPath, replacing it; returns 1 on success. */
+inline int PutFile(const std::string &zPath, const std::string &zText) {
+  FILE *out = fopen(zPath.c_str(), "wb");
+  if (!out) return 0;
+  fwrite(zText.data(), 1, zText.size(), out);
+  return fclose(out) == 0;
+}
+
+/* Makes the folder zPath; returns 1 on success. */
+inline int MakeFolder(const std::string &zPath) {
+#if defined(_WIN32)
+  return _mkdir(zPath.c_str()) == 0;
+#else
+  return mkdir(zPath.c_str(), 0755) == 0;
+#endif
+}
+
+/* Returns 1 if zPath names a folder, 0 if anything else, -1 if nothing
+** (a link on POSIX is not followed). */
+inline int IsFolder(const std::string &zPath) {
+  struct stat st;
+#if defined(_WIN32)
+  if (stat(zPath.c_str(), &st) != 0) return -1;
+#else
+  if (lstat(zPath.c_str(), &st) != 0) return -1;
+#endif
+  return S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+/* Adds every entry under zDir (recursively) to *pMap: its path relative to
+** zDir and its content, or "<dir>" for a folder. */
+inline void Snapshot(const std::string &zDir, const std::string &zRel,
+                     std::map<std::string, std::string> *pMap) {
+  DIR *pDir = opendir((zDir + zRel).c_str());
+  if (!pDir) return;
+  while (struct dirent *pEnt = readdir(pDir)) {
+    std::string zName = pEnt->d_name;
+    if (zName == "." || zName == "..") continue;
+    std::string zSub = zRel + "/" + zName;
+    int isDir = IsFolder(zDir + zSub);
+    if (isDir < 0) continue;
+    if (isDir) {
+      (*pMap)[zSub] = "<dir>";
+      Snapshot(zDir, zSub, pMap);
+    } else {
+      (*pMap)[zSub] = ReadBytes(zDir + zSub);
+    }
+  }
+  closedir(pDir);
+}
+
+/* Returns every entry under zDir with its content. */
+inline std::map<std::string, std::string> Snapshot(const std::string &zDir) {
+  std::map<std::string, std::string> aMap;
+  Snapshot(zDir, "", &aMap);
+  return aMap;
+}
+
+/* Removes zPath and, for a folder, everything under it. */
+inline void RemoveTree(const std::string &zPath) {
+  int isDir = IsFolder(zPath);
+  if (isDir < 0) return;
+  if (isDir) {
+    if (DIR *pDir = opendir(zPath.c_str())) {
+      while (struct dirent *pEnt = readdir(pDir)) {
+        std::string zName = pEnt->d_name;
+        if (zName != "." && zName != "..") RemoveTree(zPath + "/" + zName);
+      }
+      closedir(pDir);
+    }
+    rmdir(zPath.c_str());
+  } else {
+    unlink(zPath.c_str());
+  }
+}
+
+/* A folder of one test's own, new and empty, made under the work folder
+** and removed with everything in it when the test ends. Nothing else (no
+** other test, no test program run beside this one) writes there, so what
+** the test finds in it is what the test made. */
+struct tScratchDir {
+  std::string zPath;  /* the folder; "" if it could not be made */
+  explicit tScratchDir(const char *zStem) {
+#if defined(_WIN32)
+    /* No mkdtemp: the process id and a count make the name, and a folder
+    ** that is already there is passed over. */
+    for (int i = 0; i < 1000 && zPath.empty(); i++) {
+      std::string zTry = TestPath(zStem) + "-" + std::to_string(_getpid()) + "-" +
+                         std::to_string(i);
+      if (MakeFolder(zTry)) zPath = zTry;
+    }
+#else
+    std::string zTemplate = TestPath(zStem) + "-XXXXXX";
+    std::vector<char> sName(zTemplate.begin(), zTemplate.end());
+    sName.push_back(0);
+    if (mkdtemp(sName.data())) zPath = sName.data();
+#endif
+  }
+  ~tScratchDir() {
+    if (!zPath.empty()) RemoveTree(zPath);
+  }
+};
+
+/* Makes zDir the process's current folder until the end of the scope, then
+** returns to the folder it was called in. */
+struct tInFolder {
+  char sOld[4096];  /* the folder to return to; "" if unknown */
+  int isIn = 0;     /* 1 once the change of folder succeeded */
+  explicit tInFolder(const std::string &zDir) {
+    if (!getcwd(sOld, sizeof(sOld))) sOld[0] = 0;
+    isIn = sOld[0] && chdir(zDir.c_str()) == 0;
+  }
+  ~tInFolder() {
+    if (isIn && chdir(sOld) != 0) ADD_FAILURE() << "cannot return to " << sOld;
+  }
+};
+
+/* One path an export cannot open. */
+typedef struct tUnopenablePath {
+  const char *zWhat;  /* what the path is, for messages */
+  std::string zPath;  /* the path, under the test's folder */
+} tUnopenablePath;
+
+/* Returns the paths no export can open, under the folder zRoot that holds
+** the folder "folder" (with a file in it) and the plain file "plain.txt";
+** the empty path is taken relative to the current folder. */
+inline std::vector<tUnopenablePath> UnopenablePaths(const std::string &zRoot) {
+  std::vector<tUnopenablePath> aCase = {
+      {"a path in a missing folder", zRoot + "/missing/out.pln"},
+      {"a path in two missing folders", zRoot + "/missing/deeper/out.pln"},
+      {"a folder", zRoot + "/folder"},
+      {"a folder, with a trailing slash", zRoot + "/folder/"},
+      {"a file name ending in a slash", zRoot + "/new.pln/"},
+      {"a path through a plain file", zRoot + "/plain.txt/out.pln"},
+      {"an empty path", ""},
+      {"a file name longer than a folder entry can hold",
+       zRoot + "/" + std::string(300, 'n') + ".pln"},
+      {"a path longer than the system takes", zRoot + "/" + std::string(5000, 'p')},
+  };
+#if defined(_WIN32)
+  /* The same with Windows' own separator. */
+  aCase.push_back({"a path in a missing folder, backslashes", zRoot + "\\missing\\out.pln"});
+  aCase.push_back({"a folder, with a trailing backslash", zRoot + "\\folder\\"});
+  aCase.push_back({"a path through a plain file, backslashes",
+                   zRoot + "\\plain.txt\\out.pln"});
+#endif
+  return aCase;
+}
 
 /* Returns the path of a device that fails every write, or "" with the
 ** reason in *pzWhyNot. */

@@ -68,17 +68,6 @@ TEST(ExportPlan, ReplacesAnExistingFileWhole) {
   EXPECT_EQ(ReadText(DataPath("worked_example.pln")), ReadText(zPath));
 }
 
-TEST(ExportPlan, ReturnsZeroWhenTheFileCannotBeOpened) {
-  SetPlan(WorkedExample());
-  std::string zMissing = TestPath("no_such_dir/out.pln");
-  int nOpen = OpenHandleCount();
-  EXPECT_EQ(0, ExportPlan(zMissing.c_str()));
-  EXPECT_FALSE(PathExists(zMissing));
-  EXPECT_EQ(0, ExportPlan(BRIVANTO_TEST_WORKDIR));  /* a directory */
-  EXPECT_EQ(0, ExportPlan(""));
-  EXPECT_EQ(nOpen, OpenHandleCount()) << "handles open";
-}
-
 TEST(ExportPlan, RefusesANullPathWithoutAskingTheHost) {
   SetPlan(WorkedExample());
   tCallTrace<8> Trace;

@@ -2,10 +2,10 @@
 ** test_faults.cpp - ExportPlan against a failing file system, and from
 ** several threads at once (POSIX only).
 **
-** Paths that cannot be opened must give 0 and leave the folders around
-** them exactly as they were (a test that looks at a folder makes one of
-** its own, which no other test or test program writes in); a read-only
-** file keeps its content (as root, whom permission bits do not stop, the
+** A test that looks at a folder makes one of its own, which no other test
+** or test program writes in (paths that cannot be opened are tested on
+** both platforms, in test_unopenable_paths.cpp); a read-only file keeps
+** its content (as root, whom permission bits do not stop, the
 ** file is made immutable instead); a file that cannot grow, or a full file
 ** system (a small tmpfs the test mounts, as root), gives 0 for every plan
 ** that does not fit, wherever in the file the write fails, and 1 with the
@@ -158,129 +158,6 @@ struct tNamedPlan {
 std::vector<tNamedPlan> OneAndManyBuffers(void) {
   return {{"the worked example", WorkedExample()},
           {"5000 items", std::vector<tPlanRec>(5000, SizeRec(""))}};
-}
-
-/* Writes zText to the file zPath, replacing it; returns 1 on success. */
-int PutFile(const std::string &zPath, const std::string &zText) {
-  FILE *out = fopen(zPath.c_str(), "wb");
-  if (!out) return 0;
-  fwrite(zText.data(), 1, zText.size(), out);
-  return fclose(out) == 0;
-}
-
-/* Adds every entry under zDir (recursively) to *pMap: its path relative to
-** zDir and its content, or "<dir>" for a folder. */
-void Snapshot(const std::string &zDir, const std::string &zRel,
-              std::map<std::string, std::string> *pMap) {
-  DIR *pDir = opendir((zDir + zRel).c_str());
-  if (!pDir) return;
-  while (struct dirent *pEnt = readdir(pDir)) {
-    std::string zName = pEnt->d_name;
-    if (zName == "." || zName == "..") continue;
-    std::string zSub = zRel + "/" + zName;
-    struct stat st;
-    if (lstat((zDir + zSub).c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      (*pMap)[zSub] = "<dir>";
-      Snapshot(zDir, zSub, pMap);
-    } else {
-      (*pMap)[zSub] = ReadBytes(zDir + zSub);
-    }
-  }
-  closedir(pDir);
-}
-
-/* Returns every entry under zDir with its content. */
-std::map<std::string, std::string> Snapshot(const std::string &zDir) {
-  std::map<std::string, std::string> aMap;
-  Snapshot(zDir, "", &aMap);
-  return aMap;
-}
-
-/* Removes zPath and, for a folder, everything under it. */
-void RemoveTree(const std::string &zPath) {
-  struct stat st;
-  if (lstat(zPath.c_str(), &st) != 0) return;
-  if (S_ISDIR(st.st_mode)) {
-    if (DIR *pDir = opendir(zPath.c_str())) {
-      while (struct dirent *pEnt = readdir(pDir)) {
-        std::string zName = pEnt->d_name;
-        if (zName != "." && zName != "..") RemoveTree(zPath + "/" + zName);
-      }
-      closedir(pDir);
-    }
-    rmdir(zPath.c_str());
-  } else {
-    unlink(zPath.c_str());
-  }
-}
-
-/* A folder of one test's own, new and empty, made under the work folder
-** and removed with everything in it when the test ends. Nothing else (no
-** other test, no test program run beside this one) writes there, so what
-** the test finds in it is what the test made. */
-struct tScratchDir {
-  std::string zPath;  /* the folder; "" if it could not be made */
-  explicit tScratchDir(const char *zStem) {
-    std::string zTemplate = TestPath(zStem) + "-XXXXXX";
-    std::vector<char> sName(zTemplate.begin(), zTemplate.end());
-    sName.push_back(0);
-    if (mkdtemp(sName.data())) zPath = sName.data();
-  }
-  ~tScratchDir() {
-    if (!zPath.empty()) RemoveTree(zPath);
-  }
-};
-
-/* Makes zDir the process's current folder until the end of the scope, then
-** returns to the folder it was called in. */
-struct tInFolder {
-  char sOld[4096];  /* the folder to return to; "" if unknown */
-  int isIn = 0;     /* 1 once the change of folder succeeded */
-  explicit tInFolder(const std::string &zDir) {
-    if (!getcwd(sOld, sizeof(sOld))) sOld[0] = 0;
-    isIn = sOld[0] && chdir(zDir.c_str()) == 0;
-  }
-  ~tInFolder() {
-    if (isIn && chdir(sOld) != 0) ADD_FAILURE() << "cannot return to " << sOld;
-  }
-};
-
-TEST(FileFaults, UnopenablePathsGiveZeroAndLeaveNothingBehind) {
-  /* The empty path is relative to the current folder, so the test runs in
-  ** a folder of its own, which its snapshot covers. */
-  tScratchDir Scratch("faults");
-  ASSERT_NE("", Scratch.zPath) << "cannot make a scratch folder";
-  std::string zRoot = Scratch.zPath;
-  ASSERT_EQ(0, mkdir((zRoot + "/folder").c_str(), 0755));
-  ASSERT_TRUE(PutFile(zRoot + "/folder/inside.txt", "inside\n"));
-  ASSERT_TRUE(PutFile(zRoot + "/plain.txt", "plain\n"));
-  SetPlan(WorkedExample());
-
-  const struct {
-    const char *zWhat;
-    std::string zPath;
-  } aCase[] = {
-      {"a path in a missing folder", zRoot + "/missing/out.pln"},
-      {"a path in two missing folders", zRoot + "/missing/deeper/out.pln"},
-      {"a folder", zRoot + "/folder"},
-      {"a folder, with a trailing slash", zRoot + "/folder/"},
-      {"a file name ending in a slash", zRoot + "/new.pln/"},
-      {"a path through a plain file", zRoot + "/plain.txt/out.pln"},
-      {"an empty path", ""},
-      {"a file name longer than a folder entry can hold", zRoot + "/" + std::string(300, 'n') + ".pln"},
-      {"a path longer than the system takes", zRoot + "/" + std::string(5000, 'p')},
-  };
-  std::map<std::string, std::string> aBefore = Snapshot(zRoot);
-  ASSERT_EQ(3u, aBefore.size());
-  tInFolder InRoot(zRoot);
-  ASSERT_TRUE(InRoot.isIn) << "cannot change to " << zRoot;
-  for (const auto &c : aCase) {
-    int nOpen = OpenHandleCount();
-    EXPECT_EQ(0, ExportPlan(c.zPath.c_str())) << c.zWhat;
-    EXPECT_EQ(nOpen, OpenHandleCount()) << c.zWhat << ": descriptors open";
-    EXPECT_EQ(aBefore, Snapshot(zRoot)) << c.zWhat << " left the folder changed";
-  }
 }
 
 /* Sets or clears the immutable attribute of zPath; returns 1 on success. */
