@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "file_faults.h"
+#include "fp_state.h"
 #include "plan_sizes.h"
 #include "test_util.h"
 
@@ -105,57 +106,11 @@ TEST(ExportPlan, ReturnsZeroWhenTheDiskIsFull) {
 }
 
 #if defined(__i386__) || defined(__x86_64__)
-/* The caller's floating-point registers ExportPlan must hand back. */
-typedef struct tFpRegs {
-  uint16_t iCw;     /* x87 control word */
-  uint16_t iFlags;  /* x87 exception flags and their summary bit */
-  uint32_t iMxcsr;  /* MXCSR, control and flags; 0 without SSE */
-} tFpRegs;
-
-/* Returns 1 when the processor has SSE and so an MXCSR (always on x86-64). */
-int HasMxcsr(void) {
-#  if defined(__x86_64__)
-  return 1;
-#  else
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("sse") ? 1 : 0;
-#  endif
-}
-
-/* Reads the x87 control word and flags and, where present, MXCSR. */
-tFpRegs ReadFpRegs(int hasMxcsr) {
-  tFpRegs Regs;
-  uint16_t iSw;
-  __asm__ __volatile__("fnstcw %0" : "=m"(Regs.iCw));
-  __asm__ __volatile__("fnstsw %0" : "=m"(iSw));
-  Regs.iFlags = (uint16_t)(iSw & 0x00bf);
-  Regs.iMxcsr = 0;
-  if (hasMxcsr) __asm__ __volatile__("stmxcsr %0" : "=m"(Regs.iMxcsr));
-  return Regs;
-}
-
-/* Puts the registers into a Delphi host's state: invalid, zero divide and
-** overflow unmasked (x87 0x1332, MXCSR 0x1900), with the masked inexact
-** flag raised in both, as the host's own arithmetic leaves it. */
-void EnterPascalState(int hasMxcsr) {
-  uint32_t aEnv[7];
-  uint16_t iCw = 0x1332;
-  __asm__ __volatile__("fnclex\n\tfldcw %0" : : "m"(iCw));
-  /* fnstenv masks every exception; fldenv puts the control word back with
-  ** the flag added to the stored status word. */
-  __asm__ __volatile__("fnstenv %0" : "=m"(aEnv));
-  aEnv[1] |= 0x20;
-  __asm__ __volatile__("fldenv %0" : : "m"(aEnv));
-  if (hasMxcsr) {
-    uint32_t iMxcsr = 0x1900 | 0x20;
-    __asm__ __volatile__("ldmxcsr %0" : : "m"(iMxcsr));
-  }
-}
-
 TEST(ExportPlan, HandsBackTheCallersFloatingPointStateOnEveryPath) {
-  /* Whatever way ExportPlan returns, the caller's control words and flags
-  ** come back as it left them: a lost restore would leave a Delphi host
-  ** with every exception masked and its flags gone. */
+  /* Whatever way ExportPlan returns, and in whichever hostile state it was
+  ** called, the caller's control words and flags come back as it left
+  ** them: a lost restore would leave a Delphi host with every exception
+  ** masked and its flags gone. */
   std::string zWhyNot;
   std::string zFull = FullDevicePath(&zWhyNot);
   std::string zMissing = TestPath("no_such_dir/fp_state.pln");
@@ -164,7 +119,7 @@ TEST(ExportPlan, HandsBackTheCallersFloatingPointStateOnEveryPath) {
     const char *zPath;            /* nullptr for a null path */
     std::vector<tPlanRec> aPlan;  /* the plan the host serves */
     int32_t iWant;                /* ExportPlan's result */
-    const char *zWhat;
+    const char *zWhat;            /* the way out, for messages */
   } aCase[] = {
       {nullptr, WorkedExample(), 0, "a null path"},
       {zGood.c_str(), {}, 0, "an empty plan"},
@@ -172,33 +127,21 @@ TEST(ExportPlan, HandsBackTheCallersFloatingPointStateOnEveryPath) {
       {zFull.c_str(), WorkedExample(), 0, "a failed write"},
       {zGood.c_str(), WorkedExample(), 1, "a written file"},
   };
-  int hasMxcsr = HasMxcsr();
   for (const auto &c : aCase) {
     if (c.zPath && !*c.zPath) continue;  /* no device to fail the write */
-    SetPlan(c.aPlan);
-    uint32_t aOwn[7];
-    uint32_t iOwnMxcsr = 0;
-    __asm__ __volatile__("fnstenv %0" : "=m"(aOwn));
-    if (hasMxcsr) __asm__ __volatile__("stmxcsr %0" : "=m"(iOwnMxcsr));
-    EnterPascalState(hasMxcsr);
-    tFpRegs Before = ReadFpRegs(hasMxcsr);
-    int32_t iResult = ExportPlan(c.zPath);
-    tFpRegs After = ReadFpRegs(hasMxcsr);
-    /* The test's own state back before anything else runs. */
-    __asm__ __volatile__("fnclex\n\tfldenv %0" : : "m"(aOwn));
-    if (hasMxcsr) __asm__ __volatile__("ldmxcsr %0" : : "m"(iOwnMxcsr));
-    EXPECT_EQ(c.iWant, iResult) << c.zWhat;
-    EXPECT_EQ(0x1332, Before.iCw & ~0x40) << c.zWhat << ": the state did not take";
-    EXPECT_EQ(0x20, Before.iFlags) << c.zWhat << ": the state did not take";
-    if (hasMxcsr) {
-      EXPECT_EQ(0x1920u, Before.iMxcsr) << c.zWhat << ": the state did not take";
+    for (const tFpState &State : kHostileFpStates) {
+      SetPlan(c.aPlan);
+      tSavedFp Own = SaveTestFp();
+      EnterFpState(State);
+      tFpRegs Before = ReadFpRegs();
+      int32_t iResult = ExportPlan(c.zPath);
+      tFpRegs After = ReadFpRegs();
+      /* The test's own state back before anything else runs. */
+      RestoreTestFp(&Own);
+      EXPECT_EQ(c.iWant, iResult) << c.zWhat << ", " << State.zWhat;
+      ExpectFpStateTook(State, Before, c.zWhat);
+      ExpectFpStateBack(State, Before, After, c.zWhat);
     }
-    EXPECT_EQ(Before.iCw, After.iCw) << c.zWhat << ": x87 control word 0x" << std::hex
-                                     << Before.iCw << " -> 0x" << After.iCw;
-    EXPECT_EQ(Before.iFlags, After.iFlags) << c.zWhat << ": x87 flags 0x" << std::hex
-                                           << Before.iFlags << " -> 0x" << After.iFlags;
-    EXPECT_EQ(Before.iMxcsr, After.iMxcsr) << c.zWhat << ": MXCSR 0x" << std::hex
-                                           << Before.iMxcsr << " -> 0x" << After.iMxcsr;
   }
   if (zFull.empty()) GTEST_SKIP() << "the failed write was not tried: " << zWhyNot;
 }

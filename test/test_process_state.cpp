@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fp_state.h"
 #include "test_util.h"
 
 #if defined(_WIN32)
@@ -135,34 +136,6 @@ TEST(ProcessState, DecimalCommaLocaleChangesNothing) {
 }
 
 #if defined(__i386__) || defined(__x86_64__)
-/* The x87 control and status words and MXCSR, as a caller sees them. */
-struct tFpuWords {
-  uint16_t iCw;     /* x87 control word */
-  uint16_t iSw;     /* x87 status word (flags; the stack top is 0) */
-  uint32_t iMxcsr;  /* SSE control and status */
-};
-
-/* Returns nonzero when the processor has SSE (always on x86-64). */
-int HasSse() {
-#  if defined(__x86_64__)
-  return 1;
-#  else
-  uint32_t a, b, c, d;
-  __asm__ __volatile__("cpuid" : "=a"(a), "=b"(b), "=c"(c), "=d"(d) : "a"(1u));
-  return (d >> 25) & 1u;
-#  endif
-}
-
-/* Reads the current words. */
-tFpuWords ReadFpuWords() {
-  tFpuWords Words;
-  __asm__ __volatile__("fnstcw %0" : "=m"(Words.iCw));
-  __asm__ __volatile__("fnstsw %0" : "=m"(Words.iSw));
-  Words.iMxcsr = 0;
-  if (HasSse()) __asm__ __volatile__("stmxcsr %0" : "=m"(Words.iMxcsr));
-  return Words;
-}
-
 /* A plan whose numbers trap wherever an exception is unmasked: NaN of
 ** both signs, a signalling NaN, infinities, huge values and denormals in
 ** positions and altitudes, between two ordinary items. */
@@ -178,10 +151,10 @@ std::vector<tPlanRec> HostilePlan() {
           MakeRec(ID_AIRPORT, "KPDX", "", 45.5875, -122.6, 30.5)};
 }
 
-/* With the exceptions a Delphi host unmasks (x87 0x1332, MXCSR 0x1900)
-** and flags already raised, ExportPlan writes the whole file exactly as
-** in the default state, does not trap, and hands the control words and
-** flags back unchanged. */
+/* In each hostile state (fp_state.h: the exceptions a Delphi host unmasks,
+** other rounding modes and precisions, the inexact flag already raised)
+** ExportPlan writes the whole file exactly as in the default state, does
+** not trap, and hands the control words and flags back unchanged. */
 TEST(ProcessState, UnmaskedExceptionsTrapNothingAndComeBack) {
   SetPlan(HostilePlan());
   std::string zPlain;
@@ -189,44 +162,21 @@ TEST(ProcessState, UnmaskedExceptionsTrapNothingAndComeBack) {
   ASSERT_NE(zPlain.find("waypoint.7=KPDX, A, N45* 35.25', W122* 36.00'"),
             std::string::npos) << zPlain;
 
-  struct {
-    uint16_t iCw;
-    uint32_t iMxcsr;
-  } aState[] = {
-      {0x1332, 0x1900},  /* Delphi / Free Pascal: IM, ZM, OM unmasked */
-      {0x1B72, 0x5980},  /* upward; x87 IM, ZM, OM and SSE ZM, OM unmasked */
-      {0x0C60, 0x7800},  /* toward zero, 24-bit x87; all but PE (and UM) */
-  };
-  for (const auto &State : aState) {
-    uint8_t aSaved[28];
-    uint32_t iSavedMxcsr = 0;
-    __asm__ __volatile__("fnstenv %0" : "=m"(aSaved));
-    if (HasSse()) __asm__ __volatile__("stmxcsr %0" : "=m"(iSavedMxcsr));
-
-    /* Raise the inexact flag in the x87 status word and in MXCSR (both
-    ** masked in every state above), then unmask the rest. */
-    uint16_t iMasked = 0x037F;
-    int32_t iThree = 3;
-    __asm__ __volatile__("fldcw %0" : : "m"(iMasked));
-    __asm__ __volatile__("fnclex\n\tfld1\n\tfidivl %0\n\tfstp %%st(0)"
-                         : : "m"(iThree));
-    uint32_t iMxcsr = State.iMxcsr | 0x20;  /* PE flag set */
-    if (HasSse()) __asm__ __volatile__("ldmxcsr %0" : : "m"(iMxcsr));
-    __asm__ __volatile__("fldcw %0" : : "m"(State.iCw));
-    tFpuWords Before = ReadFpuWords();
+  for (const tFpState &State : kHostileFpStates) {
+    tSavedFp Own = SaveTestFp();
+    EnterFpState(State);
+    tFpRegs Before = ReadFpRegs();
 
     std::string zPath = TestPath("numbers_fpu_hostile.pln");
     int32_t iResult = ExportPlan(zPath.c_str());
 
-    tFpuWords After = ReadFpuWords();
-    __asm__ __volatile__("fldenv %0" : : "m"(aSaved));
-    if (HasSse()) __asm__ __volatile__("ldmxcsr %0" : : "m"(iSavedMxcsr));
+    tFpRegs After = ReadFpRegs();
+    RestoreTestFp(&Own);
 
-    EXPECT_EQ(iResult, 1);
-    EXPECT_EQ(After.iCw, Before.iCw);
-    EXPECT_EQ(After.iSw, Before.iSw);
-    EXPECT_EQ(After.iMxcsr, Before.iMxcsr);
-    EXPECT_EQ(ReadBytes(zPath), zPlain) << "control word " << State.iCw;
+    EXPECT_EQ(iResult, 1) << State.zWhat;
+    ExpectFpStateTook(State, Before, "the hostile plan");
+    ExpectFpStateBack(State, Before, After, "the hostile plan");
+    EXPECT_EQ(ReadBytes(zPath), zPlain) << State.zWhat;
   }
 }
 #endif
