@@ -44,9 +44,9 @@ typedef struct tFpState {
 
 /* The hostile states, each with the inexact flag raised besides. */
 static const tFpState kHostileFpStates[] = {
-    {0x1332, 0x1900, "Delphi / Free Pascal: invalid, zero divide, overflow unmasked"},
-    {0x1B72, 0x5980, "upward; x87 invalid, zero divide, overflow and SSE zero divide, overflow unmasked"},
-    {0x0C60, 0x7800, "toward zero, 24-bit x87; every exception but inexact unmasked (and SSE underflow)"},
+    {0x1332, 0x1900, "Delphi: invalid, zero divide, overflow unmasked"},
+    {0x1B72, 0x5980, "upward; x87 IM, ZM, OM and SSE ZM, OM unmasked"},
+    {0x0C60, 0x7800, "toward zero, 24-bit x87; all but PE (and SSE UM) unmasked"},
 };
 
 /* Returns 1 when the processor has SSE and so an MXCSR (always on x86-64). */
