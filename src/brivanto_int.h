@@ -171,6 +171,10 @@ void RealBitsText(uint64_t iBits, int32_t nDecimals, char *sText);
 ** RealText for anything else. */
 void MinutesText(double dMinutes, char *sText);
 
+/* Writes dMinutes as MinutesText does at z, never past zEnd (the text is
+** cut there); returns the byte after it. */
+char *PutMinutes(char *z, const char *zEnd, double dMinutes);
+
 /* Writes every field of *Rec to OutFile, one key=value line each. Built
 ** into the stand-in host and the tests (brivanto_dump), never into the
 ** module, whose exports do not reach it. */
