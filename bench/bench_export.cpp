@@ -1,18 +1,23 @@
 /*
-** bench_export.cpp - what one export costs per plan item, against two floors.
+** bench_export.cpp - what one export costs per plan item, against its
+** floors and the true limit.
 **
 ** Loads the module by path as the host does, hands the stand-in flsupp a
 ** random plan of 10, 1,000, 100,000 or 1,000,000 items and times ExportPlan
 ** writing it into a scratch folder. In the same run the identical bytes are
-** written two cheaper ways: formatted with the same printf formats in one
-** plain loop over the items (the formatting floor), and already formatted,
-** with one fwrite (the I/O floor). The floors find the highest altitude
-** before they are timed, so what the export costs beyond the formatting
-** floor is the module's own: its 2n + 2 reads of items through flsupp
-** (the order include/plan_source.h gives) and its buffers. Every run reports time per item and bytes per second; a
-** summary at the end gives the export's CPU time per item, of the fastest
-** and of the median repetition, as a ratio to each floor, and at each size
-** as a ratio to 1,000 items. The plans and floors are in bench_floors.h,
+** written three cheaper ways: formatted with the same printf formats in one
+** plain loop over the items (the formatting floor, the plainest stdio
+** writer); already formatted, after the very host calls one export makes,
+** with the system's writes in the module's buffer size (the true limit:
+** what is left when formatting costs nothing); and already formatted,
+** with one fwrite (the I/O floor). The formatting floor finds the highest
+** altitude before it is timed, so what the export costs beyond it is the
+** module's own: its 2n + 2 reads of items through flsupp (the order
+** include/plan_source.h gives) and its buffers. Every run reports time per
+** item and bytes per second; a summary at the end gives the export's CPU
+** time per item, of the fastest and of the median repetition, as a ratio
+** to the true limit and to each floor, and at each size as a ratio to
+** 1,000 items. The plans and floors are in bench_floors.h,
 ** shared with the Windows benchmark (bench_windows.cpp), which alone times
 ** the shipped DLL; this one alone gives CPU time and instruction counts.
 **
@@ -41,10 +46,10 @@
 static const int32_t aBenchSize[] = {10, 1000, 100000, 1000000};
 #define N_BENCH_SIZE ((int)(sizeof(aBenchSize) / sizeof(aBenchSize[0])))
 
-/* The three ways of writing one plan file that are timed. */
-enum { WAY_EXPORT, WAY_FORMAT, WAY_IO, N_WAY };
+/* The four ways of writing one plan file that are timed. */
+enum { WAY_EXPORT, WAY_FORMAT, WAY_LIMIT, WAY_IO, N_WAY };
 static const char *const azWayName[N_WAY] = {"export", "format_floor",
-                                             "io_floor"};
+                                             "true_limit", "io_floor"};
 
 /* The loaded module, the scratch folder and the files written there. */
 static tModule gMod;
@@ -85,8 +90,8 @@ static int SameAsModule(tPlanSet *pSet, const char *zPath, const char *zWay) {
 }
 
 /* Makes the random plan of nRec items in pSet, writes it once each way and
-** checks the floors wrote the module's bytes; any failure is left in
-** pSet->zErr. */
+** checks the floors and the true limit wrote the module's bytes; any
+** failure is left in pSet->zErr. */
 static void MakePlanSet(tPlanSet *pSet, int32_t nRec) {
   pSet->nRec = nRec;
   pSet->zErr[0] = 0;
@@ -116,7 +121,13 @@ static void MakePlanSet(tPlanSet *pSet, int32_t nRec) {
     snprintf(zErr, nErr, "cannot write %s", gzPath[WAY_IO]);
     return;
   }
-  SameAsModule(pSet, gzPath[WAY_IO], azWayName[WAY_IO]);
+  if (!SameAsModule(pSet, gzPath[WAY_IO], azWayName[WAY_IO])) return;
+  if (!LimitWrite(gzPath[WAY_LIMIT], pSet->aBytes.data(),
+                  pSet->aBytes.size())) {
+    snprintf(zErr, nErr, "cannot write %s", gzPath[WAY_LIMIT]);
+    return;
+  }
+  SameAsModule(pSet, gzPath[WAY_LIMIT], azWayName[WAY_LIMIT]);
 }
 
 /* Returns the set of the random plan of nRec items, made on first use, and
@@ -164,6 +175,8 @@ static void BenchWay(benchmark::State &state, int iWay) {
       isOk = gMod.xExportPlan(zPath) == 1;
     } else if (iWay == WAY_FORMAT) {
       isOk = FormatFloorWrite(zPath, aRec, pSet->nRec, pSet->dCruiseAlt);
+    } else if (iWay == WAY_LIMIT) {
+      isOk = LimitWrite(zPath, aBytes, nBytes);
     } else {
       isOk = IoFloorWrite(zPath, aBytes, nBytes);
     }
@@ -267,14 +280,33 @@ static double PerItem(int iView, int iWay, int iSize) {
   return gaPerItem[iStat][iWay][iSize] / gaPerItemN[iStat][iWay][iSize];
 }
 
-/* Prints the ratios: the export against each floor, and against itself at
-** 1,000 items, with the targets beside them; at each size one line for
-** the fastest repetition and one for the median (one line for the mean
-** when there were no repetitions). */
+/* Targets of the export's median and fastest CPU time per item, from
+** 1,000 items on: against the true limit, against the formatting floor
+** (what the export had reached, to be kept), and the widest spread of the
+** cost per item against 1,000 items. */
+#define TARGET_LIMIT_RATIO 1.5
+#define TARGET_FORMAT_RATIO 0.43
+#define TARGET_FLAT_RATIO 1.3
+
+/* Writes dNum / dDen as "0.00x" into sOut (32 bytes), or "-" when dDen
+** is not above 0. */
+static void RatioText(char *sOut, double dNum, double dDen) {
+  if (dDen > 0) {
+    snprintf(sOut, 32, "%.2fx", dNum / dDen);
+  } else {
+    snprintf(sOut, 32, "-");
+  }
+}
+
+/* Prints the ratios: the export against the true limit and each floor,
+** and against itself at 1,000 items, with the targets beside them; at
+** each size one line for the fastest repetition and one for the median
+** (one line for the mean when there were no repetitions). */
 static void PrintSummary(void) {
   static const char *const azStatName[N_STAT] = {
       "mean of the runs", "median repetition", "fastest repetition"};
   int iBase = 1;  /* 1,000 items */
+  double aWorstLimit[N_VIEW] = {0.0, 0.0};
   double aWorstFmt[N_VIEW] = {0.0, 0.0};
   double aWorstFlat[N_VIEW] = {0.0, 0.0};
   int iStatFast = -1, iStatMed = -1;
@@ -282,11 +314,13 @@ static void PrintSummary(void) {
     iStatFast = StatOf(VIEW_FASTEST, WAY_EXPORT, i);
     iStatMed = StatOf(VIEW_MEDIAN, WAY_EXPORT, i);
   }
-  printf("\nCPU time per item (fastest: %s, median: %s; MB = 10^6 bytes)\n",
+  printf("\nCPU time per item (fastest: %s, median: %s; MB = 10^6 bytes; "
+         "true limit: the host calls and system writes alone)\n",
          iStatFast < 0 ? "-" : azStatName[iStatFast],
          iStatMed < 0 ? "-" : azStatName[iStatMed]);
-  printf("    items     view      export  format_floor    io_floor"
-         "  export/format  export/io  vs 1,000  export MB/s\n");
+  printf("    items     view      export  true_limit  format_floor"
+         "    io_floor  export/limit  export/format  export/io  vs 1,000"
+         "  export MB/s\n");
   for (int i = 0; i < N_BENCH_SIZE; i++) {
     for (int iView = 0; iView < N_VIEW; iView++) {
       /* Without repetitions both views are the runs' mean: print it once. */
@@ -296,36 +330,52 @@ static void PrintSummary(void) {
       }
       double dExp = PerItem(iView, WAY_EXPORT, i);
       double dFmt = PerItem(iView, WAY_FORMAT, i);
+      double dLimit = PerItem(iView, WAY_LIMIT, i);
       double dIo = PerItem(iView, WAY_IO, i);
       double dBase = PerItem(iView, WAY_EXPORT, iBase);
       if (dExp == 0.0) continue;
-      char sFmt[32] = "-", sIo[32] = "-", sFlat[32] = "-";
-      if (dFmt > 0) snprintf(sFmt, sizeof(sFmt), "%.2fx", dExp / dFmt);
-      if (dIo > 0) snprintf(sIo, sizeof(sIo), "%.2fx", dExp / dIo);
-      if (dBase > 0) snprintf(sFlat, sizeof(sFlat), "%.2fx", dExp / dBase);
+      char sLimit[32], sFmt[32], sIo[32], sFlat[32];
+      RatioText(sLimit, dExp, dLimit);
+      RatioText(sFmt, dExp, dFmt);
+      RatioText(sIo, dExp, dIo);
+      RatioText(sFlat, dExp, dBase);
       double dBytesPerItem = (double)aSet[i].aBytes.size() / aBenchSize[i];
-      printf("%9d %8s %8.1f ns %10.1f ns %8.1f ns %14s %10s %9s %12.1f\n",
-             (int)aBenchSize[i], azViewName[iView], dExp * 1e9, dFmt * 1e9,
-             dIo * 1e9, sFmt, sIo, sFlat, dBytesPerItem / dExp / 1e6);
-      if (i >= iBase && dFmt > 0 && dExp / dFmt > aWorstFmt[iView]) {
+      printf("%9d %8s %8.1f ns %8.1f ns %10.1f ns %8.1f ns %13s %14s %10s"
+             " %9s %12.1f\n",
+             (int)aBenchSize[i], azViewName[iView], dExp * 1e9,
+             dLimit * 1e9, dFmt * 1e9, dIo * 1e9, sLimit, sFmt, sIo, sFlat,
+             dBytesPerItem / dExp / 1e6);
+      if (i < iBase) continue;
+      if (dLimit > 0 && dExp / dLimit > aWorstLimit[iView]) {
+        aWorstLimit[iView] = dExp / dLimit;
+      }
+      if (dFmt > 0 && dExp / dFmt > aWorstFmt[iView]) {
         aWorstFmt[iView] = dExp / dFmt;
       }
-      if (i >= iBase && dBase > 0) {
+      if (dBase > 0) {
         double dFlat =
             dExp / dBase > dBase / dExp ? dExp / dBase : dBase / dExp;
         if (dFlat > aWorstFlat[iView]) aWorstFlat[iView] = dFlat;
       }
     }
   }
+  if (aWorstLimit[VIEW_FASTEST] > 0) {
+    printf("export / true limit, worst of 1,000 to 1,000,000 items:        "
+           "%.2fx fastest, %.2fx median (target %.2gx or less)\n",
+           aWorstLimit[VIEW_FASTEST], aWorstLimit[VIEW_MEDIAN],
+           TARGET_LIMIT_RATIO);
+  }
   if (aWorstFmt[VIEW_FASTEST] > 0) {
     printf("export / formatting floor, worst of 1,000 to 1,000,000 items: "
-           "%.2fx fastest, %.2fx median (target 0.5x or less)\n",
-           aWorstFmt[VIEW_FASTEST], aWorstFmt[VIEW_MEDIAN]);
+           "%.2fx fastest, %.2fx median (target %.2gx or less)\n",
+           aWorstFmt[VIEW_FASTEST], aWorstFmt[VIEW_MEDIAN],
+           TARGET_FORMAT_RATIO);
   }
   if (aWorstFlat[VIEW_FASTEST] > 0) {
     printf("cost per item, widest spread from 1,000 to 1,000,000 items:   "
-           "%.2fx fastest, %.2fx median (target 1.3x or less)\n",
-           aWorstFlat[VIEW_FASTEST], aWorstFlat[VIEW_MEDIAN]);
+           "%.2fx fastest, %.2fx median (target %.2gx or less)\n",
+           aWorstFlat[VIEW_FASTEST], aWorstFlat[VIEW_MEDIAN],
+           TARGET_FLAT_RATIO);
   }
 }
 

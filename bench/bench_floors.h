@@ -1,5 +1,5 @@
 /*
-** bench_floors.h - the benchmarks' random plans and their two floors.
+** bench_floors.h - the benchmarks' random plans and their three floors.
 **
 ** Included by both export benchmarks (brivanto-bench on Linux,
 ** brivanto-bench-windows under Wine), so that both time the module against
@@ -9,6 +9,9 @@
 **   BenchCruiseAlt    its highest altitude, as the module finds it
 **   FormatFloorWrite  the plan file with the module's printf formats, in one
 **                     loop over an array of the items (the formatting floor)
+**   LimitWrite        the host calls one export makes and the system's
+**                     writes of the finished bytes in PLAN_BUFFER_SIZE
+**                     pieces, nothing formatted (the true limit)
 **   IoFloorWrite      the finished bytes with one fwrite (the I/O floor)
 **   BenchReadFile     a whole file, read back for the byte comparison
 **
@@ -26,6 +29,15 @@
 
 #include <vector>
 
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <errno.h>
+#  include <fcntl.h>
+#  include <unistd.h>
+#endif
+
+#include "brivanto_int.h"
 #include "plan_source.h"
 
 /* The closing line's texts, as the module writes them. */
@@ -179,6 +191,75 @@ __attribute__((noinline)) static int FormatFloorWrite(const char *zPath,
   fprintf(OutFile, ";created using ** %s ** %s\n", BENCH_BANNER,
           BENCH_ATTRIBUTION);
   return fclose(OutFile) == 0;
+}
+
+/* Opens zPath for writing as the module's PlanFileOpen does (CreateFileA
+** on Windows, open elsewhere, created or truncated); returns the file, or
+** PLAN_FILE_NONE. */
+static tPlanFile LimitOpen(const char *zPath) {
+#if defined(_WIN32)
+  HANDLE hFile = CreateFileA(zPath, GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  return hFile == INVALID_HANDLE_VALUE ? PLAN_FILE_NONE : (tPlanFile)hFile;
+#else
+  int iFd = open(zPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  return iFd < 0 ? PLAN_FILE_NONE : (tPlanFile)iFd;
+#endif
+}
+
+/* Writes the nByte bytes at pBytes to hFile with one system call
+** (WriteFile, or write); returns 1 when it took every one. */
+static int LimitWritePiece(tPlanFile hFile, const char *pBytes,
+                           int32_t nByte) {
+#if defined(_WIN32)
+  DWORD nDone = 0;
+  if (!WriteFile((HANDLE)hFile, pBytes, (DWORD)nByte, &nDone, NULL)) return 0;
+  return nDone == (DWORD)nByte;
+#else
+  return write((int)hFile, pBytes, (size_t)nByte) == (ssize_t)nByte;
+#endif
+}
+
+/* Closes hFile (CloseHandle, or close); returns 1 when the close
+** succeeded. */
+static int LimitClose(tPlanFile hFile) {
+#if defined(_WIN32)
+  return CloseHandle((HANDLE)hFile) != 0;
+#else
+  return close((int)hFile) == 0;
+#endif
+}
+
+/* The true limit: what no export of the plan flsupp serves can go below.
+** Makes the very host calls one ExportPlan makes, in its order
+** (include/plan_source.h: 3 counts and 2n + 2 items, into one record),
+** and writes aBytes[0..nBytes-1], the finished file as read back, to zPath
+** opened as the module opens it, with the system's own writes of
+** PLAN_BUFFER_SIZE bytes (the last one shorter) as the module's buffer
+** hands them on. Nothing is formatted. Returns 1 when every call found
+** the plan, every write took all its bytes and the file was closed. Never
+** inlined, so callgrind can count it. */
+__attribute__((noinline)) static int LimitWrite(const char *zPath,
+                                                const char *aBytes,
+                                                size_t nBytes) {
+  tPlanRec Rec;
+  int32_t nRec = PlanGetCount();
+  if (nRec <= 0) return 0;
+  tPlanFile hFile = LimitOpen(zPath);
+  if (hFile == PLAN_FILE_NONE) return 0;
+  int isOk = PlanGetCount() == nRec;
+  isOk &= PlanGetItem(&Rec, 0) && PlanGetItem(&Rec, nRec - 1);
+  for (int32_t i = 0; i < nRec; i++) isOk &= PlanGetItem(&Rec, i);
+  isOk &= PlanGetCount() == nRec;
+  for (int32_t i = 0; i < nRec; i++) isOk &= PlanGetItem(&Rec, i);
+  for (size_t iAt = 0; iAt < nBytes && isOk; iAt += PLAN_BUFFER_SIZE) {
+    size_t nPiece = nBytes - iAt;
+    if (nPiece > PLAN_BUFFER_SIZE) nPiece = PLAN_BUFFER_SIZE;
+    isOk = LimitWritePiece(hFile, aBytes + iAt, (int32_t)nPiece);
+  }
+  if (!LimitClose(hFile)) isOk = 0;
+  return isOk;
 }
 
 /* The I/O floor: writes aBytes[0..nBytes-1], the finished file as read

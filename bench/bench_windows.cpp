@@ -1,25 +1,30 @@
 /*
 ** bench_windows.cpp - what one export of brivanto.dll costs per plan item
-** on Windows (under Wine), against the same two floors as brivanto-bench.
+** on Windows (under Wine), against the same floors and true limit as
+** brivanto-bench.
 **
 ** Loads brivanto.dll by path as the host does (LoadLibrary, GetProcAddress),
 ** from the program's own folder, with the stand-in flsupp.dll beside it,
 ** and hands flsupp the same random plans as the Linux benchmark. For each
-** plan size it writes the plan file three ways into a scratch folder:
+** plan size it writes the plan file four ways into a scratch folder:
 **
 **   export        ExportPlan, with its reads of every item through flsupp
 **   format_floor  the same lines with the same printf formats (MinGW's,
 **                 the test programs') in one loop over an array of the
-**                 items
+**                 items: the plainest stdio writer
+**   true_limit    the host calls one export makes, then the finished
+**                 bytes with WriteFile in the module's buffer size, to a
+**                 file CreateFileA opened as the module opens it
 **   io_floor      the finished bytes with one fwrite
 **
-** and compares both floors' files with the module's byte for byte before
-** anything is timed; any difference stops the program. Then it times the
-** three ways in rounds, each round in a fresh random order, so load from
+** and compares the other ways' files with the module's byte for byte
+** before anything is timed; any difference stops the program. Then it
+** times the four ways in rounds, each round in a fresh random order, so load from
 ** elsewhere falls on every way alike; one repetition is a batch of writes
 ** lasting about --batch-ms. Times are wall time (QueryPerformanceCounter).
 ** The table gives each way's fastest and median repetition per item, the
-** MB/s of each, and the export's ratios to both floors.
+** MB/s of each, and the export's ratios to the true limit and the
+** floors.
 ** Beside brivanto-bench (bench_export.cpp) it alone times the shipped DLL:
 ** x87 arithmetic, msvcrt's stdio, Wine's file system. Google Benchmark is
 ** not cross-built, so the rounds and the summary are its own; the Linux
@@ -48,10 +53,10 @@
 #include "flsupp.h"
 #include "module_loader.h"
 
-/* The three ways of writing one plan file that are timed. */
-enum { WAY_EXPORT, WAY_FORMAT, WAY_IO, N_WAY };
+/* The four ways of writing one plan file that are timed. */
+enum { WAY_EXPORT, WAY_FORMAT, WAY_LIMIT, WAY_IO, N_WAY };
 static const char *const azWayName[N_WAY] = {"export", "format_floor",
-                                             "io_floor"};
+                                             "true_limit", "io_floor"};
 
 /* Plan sizes timed when none are given. */
 static const long aDefaultSize[] = {1000, 100000};
@@ -107,6 +112,9 @@ static int WriteOnce(const tPlanSet *pSet, int iWay) {
     return FormatFloorWrite(zPath, pSet->aRec.data(), pSet->nRec,
                             pSet->dCruiseAlt);
   }
+  if (iWay == WAY_LIMIT) {
+    return LimitWrite(zPath, pSet->aBytes.data(), pSet->aBytes.size());
+  }
   return IoFloorWrite(zPath, pSet->aBytes.data(), pSet->aBytes.size());
 }
 
@@ -129,7 +137,7 @@ static int SameAsModule(const tPlanSet *pSet, int iWay) {
 }
 
 /* Makes the plan of nRec items in pSet, has flsupp serve it, writes it
-** once each way and checks that the floors wrote the module's bytes;
+** once each way and checks that the other ways wrote the module's bytes;
 ** returns 1 when it can be timed, else 0 after a message. */
 static int MakePlanSet(tPlanSet *pSet, int32_t nRec) {
   pSet->nRec = nRec;
@@ -188,11 +196,11 @@ static int Calibrate(tPlanSet *pSet, int nBatchMs) {
   return 1;
 }
 
-/* Times nRounds rounds of the three ways, each round in a random order
+/* Times nRounds rounds of the four ways, each round in a random order
 ** drawn from *pState; returns 0 when a write failed. */
 static int TimeRounds(tPlanSet *pSet, int nRounds, uint64_t *pState) {
   for (int iRound = 0; iRound < nRounds; iRound++) {
-    int aOrder[N_WAY] = {WAY_EXPORT, WAY_FORMAT, WAY_IO};
+    int aOrder[N_WAY] = {WAY_EXPORT, WAY_FORMAT, WAY_LIMIT, WAY_IO};
     for (int i = N_WAY - 1; i > 0; i--) {
       int j = (int)(RandNext(pState) % (uint64_t)(i + 1));
       int iSwap = aOrder[i];
@@ -224,10 +232,15 @@ static double Median(std::vector<double> aValue) {
   return (aValue[n / 2 - 1] + aValue[n / 2]) / 2.0;
 }
 
+/* Target of the export against the formatting floor under Wine, fastest
+** and median: what the export had reached, to be kept. */
+#define TARGET_FORMAT_RATIO 0.38
+
 /* Prints the table of each size's ways: fastest and median per item and
-** the MB/s of each, then the export's ratios to the floors. */
+** the MB/s of each, then the export's ratios to the true limit and the
+** floors. */
 static void PrintTable(const tPlanSet *aSet, int nSet, const tBenchArgs *pArgs) {
-  printf("\nWall time per item, %d rounds of the three ways in random order "
+  printf("\nWall time per item, %d rounds of the four ways in random order "
          "(MB = 10^6 bytes)\n",
          pArgs->nRounds);
   printf("    items  way            writes/rep   fastest ns    median ns"
@@ -244,8 +257,11 @@ static void PrintTable(const tPlanSet *aSet, int nSet, const tBenchArgs *pArgs) 
              dBytesPerItem / dMed / 1e6);
     }
   }
-  printf("\n    items  bytes/item   export/format fastest  median"
-         "   export/io fastest  median\n");
+  /* The worst ratios over the sizes, of the fastest and the median. */
+  double aWorstLimit[2] = {0.0, 0.0};
+  double aWorstFmt[2] = {0.0, 0.0};
+  printf("\n    items  bytes/item    export/limit fastest  median"
+         "   export/format fastest  median   export/io fastest  median\n");
   for (int i = 0; i < nSet; i++) {
     const tPlanSet *pSet = &aSet[i];
     double aFast[N_WAY], aMed[N_WAY];
@@ -253,12 +269,26 @@ static void PrintTable(const tPlanSet *aSet, int nSet, const tBenchArgs *pArgs) 
       aFast[iWay] = Fastest(pSet->aPerItem[iWay]);
       aMed[iWay] = Median(pSet->aPerItem[iWay]);
     }
-    printf("%9d %11.1f %22.2fx %6.2fx %18.2fx %6.2fx\n", (int)pSet->nRec,
-           (double)pSet->aBytes.size() / pSet->nRec,
+    printf("%9d %11.1f %21.2fx %6.2fx %22.2fx %6.2fx %18.2fx %6.2fx\n",
+           (int)pSet->nRec, (double)pSet->aBytes.size() / pSet->nRec,
+           aFast[WAY_EXPORT] / aFast[WAY_LIMIT],
+           aMed[WAY_EXPORT] / aMed[WAY_LIMIT],
            aFast[WAY_EXPORT] / aFast[WAY_FORMAT],
            aMed[WAY_EXPORT] / aMed[WAY_FORMAT],
            aFast[WAY_EXPORT] / aFast[WAY_IO], aMed[WAY_EXPORT] / aMed[WAY_IO]);
+    for (int iView = 0; iView < 2; iView++) {
+      const double *aTime = iView ? aMed : aFast;
+      double dLimit = aTime[WAY_EXPORT] / aTime[WAY_LIMIT];
+      double dFmt = aTime[WAY_EXPORT] / aTime[WAY_FORMAT];
+      if (dLimit > aWorstLimit[iView]) aWorstLimit[iView] = dLimit;
+      if (dFmt > aWorstFmt[iView]) aWorstFmt[iView] = dFmt;
+    }
   }
+  printf("export / true limit, worst size:        %.2fx fastest, %.2fx "
+         "median\n", aWorstLimit[0], aWorstLimit[1]);
+  printf("export / formatting floor, worst size:  %.2fx fastest, %.2fx "
+         "median (target %.2gx or less)\n",
+         aWorstFmt[0], aWorstFmt[1], TARGET_FORMAT_RATIO);
 }
 
 /* Writes into zOut (nOut bytes) the folder the scratch folder goes in:
@@ -419,7 +449,8 @@ int main(int argc, char **argv) {
       rc = 1;
       break;
     }
-    printf("%ld items: %zu bytes, floors' files same as the module's\n",
+    printf("%ld items: %zu bytes, the other ways' files same as the "
+           "module's\n",
            Args.aSize[i], pSet->aBytes.size());
     fflush(stdout);
     if (!Calibrate(pSet, Args.nBatchMs) ||

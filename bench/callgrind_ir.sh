@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# callgrind_ir.sh - instructions per plan item of the export and its two
-# floors, counted by callgrind (steady under load, unlike timings).
+# callgrind_ir.sh - instructions per plan item of the export, its true
+# limit and its two floors, counted by callgrind (steady under load, unlike
+# timings).
 #
 #   bench/callgrind_ir.sh BENCH [N ...]   BENCH is the built brivanto-bench;
 #                                         N plan sizes (1000 100000 if none)
 #
 # For each N, runs BENCH --once=N under callgrind, so each way writes the
 # plan exactly once, and divides the inclusive instruction count of
-# ExportPlan, FormatFloorWrite and IoFloorWrite by N. Kernel work (the
-# write system calls) is not counted.
+# ExportPlan, LimitWrite (the true limit: the export's host calls and
+# writes alone), FormatFloorWrite and IoFloorWrite by N. Kernel work (the
+# write system calls) is not counted, so the true limit here is the host
+# calls' user-space work.
 set -euo pipefail
 
 BENCH=${1:?usage: callgrind_ir.sh BENCH [N ...]}
@@ -35,8 +38,8 @@ ir_of() {
     END { print best + 0 }' "$1"
 }
 
-printf '%9s  %14s  %14s  %14s  %13s\n' items export/item format/item \
-  io/item export/format
+printf '%9s  %12s  %12s  %12s  %12s  %13s  %13s\n' items export/item \
+  limit/item format/item io/item export/limit export/format
 for n in "${SIZES[@]}"; do
   valgrind --tool=callgrind --callgrind-out-file="$WORK/cg.$n" \
     "$BENCH" --once="$n" >"$WORK/log.$n" 2>&1 ||
@@ -44,9 +47,11 @@ for n in "${SIZES[@]}"; do
   callgrind_annotate --inclusive=yes --threshold=100 --auto=no "$WORK/cg.$n" \
     >"$WORK/ann.$n" 2>/dev/null
   exp=$(ir_of "$WORK/ann.$n" ExportPlan)
+  lim=$(ir_of "$WORK/ann.$n" LimitWrite)
   fmt=$(ir_of "$WORK/ann.$n" FormatFloorWrite)
   io=$(ir_of "$WORK/ann.$n" IoFloorWrite)
-  awk -v n="$n" -v e="$exp" -v f="$fmt" -v i="$io" 'BEGIN {
-    printf "%9d  %14.1f  %14.1f  %14.1f  %12.3fx\n", n, e / n, f / n, i / n, e / f
+  awk -v n="$n" -v e="$exp" -v l="$lim" -v f="$fmt" -v i="$io" 'BEGIN {
+    printf "%9d  %12.1f  %12.1f  %12.1f  %12.1f  %12.3fx  %12.3fx\n",
+      n, e / n, l / n, f / n, i / n, e / l, e / f
   }'
 done

@@ -78,11 +78,14 @@
    PLACE_FIELDS_MAX + TEXT_LEN(",") + LINE_END_MAX)
 
 /* Size of the output buffer on ExportPlan's stack: lines gather here and
-** reach the file in writes of up to this many bytes. Chosen by measuring
-** the export at 1 to 64 KiB (docs/performance.md); on Windows a frame
-** above 4 KiB is touched page by page on its way down, which every
-** Windows stack grows by. */
-#define PLAN_BUFFER_SIZE 8192
+** reach the file in writes of up to this many bytes. Chosen by timing the
+** export with buffers of 1, 2, 4, 8, 16, 32 and 64 KiB on Linux and under
+** Wine (docs/performance.md#the-output-buffers-size): the smallest past
+** which the gain was within noise; Linux gained up to 16 KiB (fewer
+** writes), Wine nothing past 4 KiB. A frame above 4 KiB is probed page by
+** page on Windows (libgcc's __chkstk_ms), which every Windows stack grows
+** by; 16 KiB is four pages of the host's stack. */
+#define PLAN_BUFFER_SIZE 16384
 
 /* A file of the platform: a Windows HANDLE, or a POSIX descriptor. */
 typedef intptr_t tPlanFile;
@@ -172,6 +175,10 @@ void RealText(double dValue, int32_t nDecimals, char *sText);
 ** writes it in the C locale: a short integer way for 0 <= dMinutes < 64,
 ** RealBitsText for anything else. */
 void MinutesText(double dMinutes, char *sText);
+
+/* Writes dMinutes as MinutesText does at z, never past zEnd (the text is
+** cut there); returns the byte after it. */
+char *PutMinutes(char *z, const char *zEnd, double dMinutes);
 
 /* Writes every field of *Rec to OutFile, one key=value line each. Built
 ** into the stand-in host and the tests (brivanto_dump), never into the

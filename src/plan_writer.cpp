@@ -51,31 +51,93 @@ static_assert(WAYPOINT_LINE_SIZE <= PLAN_BUFFER_SIZE &&
                   SECTION_LINE_SIZE <= PLAN_BUFFER_SIZE,
               "the output buffer takes the longest line");
 
-/* Copies the text zSrc, at most nMax bytes and never its NUL, to z, never
-** past zEnd; returns the byte after the copy. */
-static char *PutText(char *z, const char *zEnd, const char *zSrc, int nMax) {
-  for (int i = 0; i < nMax && zSrc[i] && z < zEnd; i++) *z++ = zSrc[i];
-  return z;
+/* Returns how many bytes of a put of nWant bytes at z fit before zEnd:
+** nWant, or fewer when the room ends first. Every put below writes no
+** more than this, so none goes past zEnd. */
+static int Room(const char *z, const char *zEnd, int nWant) {
+  BRIVANTO_INVARIANT(z <= zEnd);
+  return zEnd - z < nWant ? (int)(zEnd - z) : nWant;
 }
 
-/* PutText of a string literal zLit, whole. */
-#define PUT_LITERAL(z, zEnd, zLit) PutText((z), (zEnd), (zLit), TEXT_LEN(zLit))
+/* Copies the text zSrc, at most nMax bytes and never its NUL, to z, never
+** past zEnd; returns the byte after the copy. */
+static __attribute__((noinline)) char *PutText(char *z, const char *zEnd,
+                                               const char *zSrc, int nMax) {
+  int n = Room(z, zEnd, nMax);
+  int i = 0;
+  while (i < n && zSrc[i]) {
+    z[i] = zSrc[i];
+    i++;
+  }
+  return z + i;
+}
+
+/* Copies the nByte bytes at zSrc (no NUL among them) to z, never past
+** zEnd; returns the byte after the copy. Inlined at every string literal,
+** where nByte is a constant: when the room takes it all, as it does but
+** for a position cut at its POSITION_TEXT_MAX, the copy unrolls into a
+** few stores; a put the room cuts takes PutText's way. */
+static inline char *PutBytes(char *z, const char *zEnd, const char *zSrc,
+                             int nByte) {
+  if (zEnd - z < nByte) return PutText(z, zEnd, zSrc, nByte);
+#pragma GCC unroll 16
+  for (int i = 0; i < nByte; i++) z[i] = zSrc[i];
+  return z + nByte;
+}
+
+/* PutBytes of a string literal zLit, whole. */
+#define PUT_LITERAL(z, zEnd, zLit) PutBytes((z), (zEnd), (zLit), TEXT_LEN(zLit))
 
 /* Digits of the largest 32-bit unsigned value, 4294967295. */
 #define UINT_DIGITS_MAX 10
 
+/* The powers of ten a 32-bit unsigned value can reach: a value of n
+** digits is at least aPowerOfTen[n - 1]. */
+static const uint32_t aPowerOfTen[UINT_DIGITS_MAX] = {
+    1u,      10u,      100u,      1000u,      10000u,
+    100000u, 1000000u, 10000000u, 100000000u, 1000000000u};
+
+/* The two digits of every number from 0 to 99: "00" to "99". */
+static const char aDigitPair[2 * 100 + 1] =
+    "00010203040506070809"
+    "10111213141516171819"
+    "20212223242526272829"
+    "30313233343536373839"
+    "40414243444546474849"
+    "50515253545556575859"
+    "60616263646566676869"
+    "70717273747576777879"
+    "80818283848586878889"
+    "90919293949596979899";
+
 /* Writes u in decimal at z, zero-filled to at least nMin digits (at most
-** UINT_DIGITS_MAX), never past zEnd; returns the byte after it. */
+** UINT_DIGITS_MAX), never past zEnd, where the number is cut; returns the
+** byte after it. */
 static char *PutDigits(char *z, const char *zEnd, uint32_t u, int nMin) {
-  char sDigit[UINT_DIGITS_MAX];
-  int n = 0;
-  do {
-    sDigit[n++] = (char)('0' + u % 10);
-    u /= 10;
-  } while (u);
-  for (int i = n; i < nMin && z < zEnd; i++) *z++ = '0';
-  while (n && z < zEnd) *z++ = sDigit[--n];
-  return z;
+  int nDigit = 1;
+  while (nDigit < UINT_DIGITS_MAX && u >= aPowerOfTen[nDigit]) nDigit++;
+  int n = nDigit > nMin ? nDigit : nMin;
+  int nRoom = Room(z, zEnd, n);
+  if (nRoom < n) {
+    /* Cut: from the last digit back, those past the room not written. */
+    for (int i = n - 1; i >= 0; i--) {
+      if (i < nRoom) z[i] = (char)('0' + u % 10);
+      u /= 10;
+    }
+    return z + nRoom;
+  }
+  /* Every digit fits: two at a time from the last back, then the zeros. */
+  char *zDigit = z + n;
+  while (u >= 10) {
+    const char *zPair = &aDigitPair[2 * (u % 100)];
+    u /= 100;
+    zDigit -= 2;
+    zDigit[0] = zPair[0];
+    zDigit[1] = zPair[1];
+  }
+  if (u) *--zDigit = (char)('0' + u);
+  while (zDigit > z) *--zDigit = '0';
+  return z + n;
 }
 
 /* Returns the magnitude of iValue, INT32_MIN included. */
@@ -132,9 +194,25 @@ static void PlanOutAdd(tPlanOut *OutFile, const char *z) {
   OutFile->nUsed = (int32_t)(z - OutFile->aBuf);
 }
 
-void DeciToMin(double dCurValue, int isLat, char *sCurValue) {
+/* A double that holds one step of a position's minutes. The x87 keeps
+** its results wider than a double in its registers (53-bit precision,
+** which ExportPlan sets, but a wider exponent), so on 32-bit x86 each step
+** is stored to memory, volatile, and rounded to a double exactly as SSE's
+** arithmetic rounds it; SSE, on x86-64, rounds every result so already. */
+#if defined(__i386__)
+typedef volatile double tStepDouble;
+#else
+typedef double tStepDouble;
+#endif
+
+/* Writes the position text of dCurValue (a latitude if isLat is nonzero,
+** else a longitude) at z, "%s%d* %0.2f'" as DeciToMin has it: at most
+** POSITION_TEXT_MAX bytes, cut there as snprintf would cut it, and never
+** past zEnd. Returns the byte after it. */
+static char *PutPosition(char *z, const char *zEnd, double dCurValue,
+                         int isLat) {
   const char *sHemi;
-  char sMinutes[REAL_TEXT_SIZE];
+  if (zEnd - z > POSITION_TEXT_MAX) zEnd = z + POSITION_TEXT_MAX;
   if (dCurValue < 0) {
     sHemi = isLat ? "S" : "W";
     dCurValue = dCurValue * -1.0;
@@ -144,23 +222,23 @@ void DeciToMin(double dCurValue, int isLat, char *sCurValue) {
     dCurValue = dCurValue + 0.0;
   }
   int32_t iDeg = TruncToInt32(dCurValue);
-  /* Every step's result is stored as a double, so that x87 arithmetic
-  ** (53-bit precision, set by ExportPlan) rounds exactly as SSE's. */
-  volatile double dNewValue = 100.0 * (dCurValue - iDeg);
-  volatile double dSixtyFold = 60.0 * dNewValue;
+  /* Every step's result is a double, rounded as SSE rounds it. */
+  tStepDouble dNewValue = 100.0 * (dCurValue - iDeg);
+  tStepDouble dSixtyFold = 60.0 * dNewValue;
   dNewValue = dSixtyFold / 100.0;
-  /* "%s%d* %0.2f'", the minutes' "%0.2f" made by MinutesText, which
-  ** neither the locale nor the rounding mode can change. The minutes of
-  ** values far out of range are long, and the text is cut to the buffer
-  ** as snprintf would cut it. */
-  char *z = sCurValue;
-  const char *zEnd = sCurValue + POSITION_TEXT_MAX;
+  /* The minutes' "%0.2f" is made by PutMinutes, which neither the locale
+  ** nor the rounding mode can change. The minutes of values far out of
+  ** range are long, and cut at zEnd. */
   z = PutText(z, zEnd, sHemi, 1);
   z = PutInt(z, zEnd, iDeg);
   z = PUT_LITERAL(z, zEnd, "* ");
-  MinutesText(dNewValue, sMinutes);
-  z = PutText(z, zEnd, sMinutes, POSITION_TEXT_MAX);
-  z = PUT_LITERAL(z, zEnd, "'");
+  z = PutMinutes(z, zEnd, dNewValue);
+  return PUT_LITERAL(z, zEnd, "'");
+}
+
+void DeciToMin(double dCurValue, int isLat, char *sCurValue) {
+  char *z = PutPosition(sCurValue, sCurValue + POSITION_TEXT_MAX, dCurValue,
+                        isLat);
   *z = 0;
 }
 
@@ -169,38 +247,32 @@ void DeciToMin(double dCurValue, int isLat, char *sCurValue) {
 ** past zEnd; returns the byte after them, at most PLACE_FIELDS_MAX bytes
 ** on. */
 static char *PutPlace(char *z, const char *zEnd, const tPlanRec *Rec) {
-  char sLat[POSITION_TEXT_SIZE];
-  char sLon[POSITION_TEXT_SIZE];
-  DeciToMin(Rec->lat, 1, sLat);
-  DeciToMin(Rec->lon, 0, sLon);
-  z = PutText(z, zEnd, sLat, POSITION_TEXT_MAX);
+  z = PutPosition(z, zEnd, Rec->lat, 1);
   z = PUT_LITERAL(z, zEnd, ", ");
-  z = PutText(z, zEnd, sLon, POSITION_TEXT_MAX);
+  z = PutPosition(z, zEnd, Rec->lon, 0);
   z = PUT_LITERAL(z, zEnd, ", ");
   return PutAltitude(z, zEnd, Rec->alt);
 }
 
-/* One row of the type-letter table: an item kind and its letters. */
-typedef struct tNavLetter {
-  int32_t navtype;                /* item kind, one of plan_source.h's codes */
-  char zLetter[NAV_LETTER_MAX + 1]; /* its type letters, NUL-terminated */
-} tNavLetter;
-
-/* The item kinds that have a type letter; every other kind is written
-** commented out with "U". */
-static const tNavLetter aNavLetter[] = {
-    {ID_NDB, "N"},     {ID_VOR, "V"},     {ID_AIRPORT, "A"}, {ID_GPS, "I"},
-    {ID_TOC, "I"},     {ID_BOD, "I"},     {ID_JROUTE, "JA"}, {ID_VAWY, "VA"},
-    {SID_VOR, "V"},    {SID_NDB, "N"},    {SID_FIX, "I"},    {STAR_VOR, "V"},
-    {STAR_NDB, "N"},   {STAR_FIX, "I"},
-};
-
-/* Returns the type letters of an item kind, or NULL for a kind without. */
+/* Returns the type letters of an item kind, or NULL for a kind without
+** one, which is written commented out with "U". */
 static const char *NavTypeLetter(int32_t navtype) {
-  for (size_t i = 0; i < sizeof(aNavLetter) / sizeof(aNavLetter[0]); i++) {
-    if (aNavLetter[i].navtype == navtype) return aNavLetter[i].zLetter;
+  switch (navtype) {
+    case ID_NDB: case SID_NDB: case STAR_NDB:
+      return "N";
+    case ID_VOR: case SID_VOR: case STAR_VOR:
+      return "V";
+    case ID_AIRPORT:
+      return "A";
+    case ID_GPS: case ID_TOC: case ID_BOD: case SID_FIX: case STAR_FIX:
+      return "I";
+    case ID_JROUTE:
+      return "JA";
+    case ID_VAWY:
+      return "VA";
+    default:
+      return NULL;
   }
-  return NULL;
 }
 
 /* Fetches plan item iIndex into *Rec, which is cleared first so that fields
@@ -209,6 +281,29 @@ static void FetchItem(tPlanRec *Rec, int32_t iIndex) {
   unsigned char *pByte = (unsigned char *)Rec;
   for (size_t i = 0; i < sizeof(*Rec); i++) pByte[i] = 0;
   PlanGetItem(Rec, iIndex);
+}
+
+/* Fetches plan item iIndex into *Rec for its waypoint line, which reads
+** the kind, position, altitude and Id alone: those fields are cleared
+** first, so that any the host leaves alone hold zeros rather than stack
+** contents. */
+static void FetchWayPoint(tPlanRec *Rec, int32_t iIndex) {
+  Rec->navtype = 0;
+  Rec->lat = 0.0;
+  Rec->lon = 0.0;
+  Rec->alt = 0.0;
+  for (int i = 0; i < PLAN_ID_WIDTH; i++) Rec->Id[i] = 0;
+  PlanGetItem(Rec, iIndex);
+}
+
+/* Fetches plan item iIndex and returns its altitude, 0 when the host
+** leaves the field alone: the pass for the highest altitude reads no other
+** field, so it clears no other. */
+static double FetchAltitude(int32_t iIndex) {
+  tPlanRec Rec;
+  Rec.alt = 0.0;
+  PlanGetItem(&Rec, iIndex);
+  return Rec.alt;
 }
 
 void PrintWayPoint(tPlanOut *OutFile, const tPlanRec *Rec, int32_t iNumber,
@@ -235,7 +330,7 @@ void PrintWayPoints(tPlanOut *OutFile) {
   int32_t iTotal = PlanGetCount();
   int32_t iIgnore = 0;
   for (int32_t iCur = 0; iCur < iTotal; iCur++) {
-    FetchItem(&Rec, iCur);
+    FetchWayPoint(&Rec, iCur);
     const char *sComment = "";
     const char *sNavType = NavTypeLetter(Rec.navtype);
     if (!sNavType) {
@@ -296,7 +391,6 @@ static void PrintPlaceLine(tPlanOut *OutFile, const char *zKey,
 void ProcessFlightPlan(tPlanOut *OutFile) {
   tPlanRec DeptRec;
   tPlanRec DestRec;
-  tPlanRec Rec;
 
   int32_t j = PlanGetCount();
   FetchItem(&DeptRec, 0);
@@ -305,8 +399,8 @@ void ProcessFlightPlan(tPlanOut *OutFile) {
 
   double dCruiseAlt = 0.0;
   for (int32_t i = 0; i < j; i++) {
-    FetchItem(&Rec, i);
-    if (Rec.alt > dCruiseAlt) dCruiseAlt = Rec.alt;
+    double dAlt = FetchAltitude(i);
+    if (dAlt > dCruiseAlt) dCruiseAlt = dAlt;
   }
 
   const char *sFlightType;

@@ -10,8 +10,9 @@
 ** RealBitsText writes any double, given by its bits, with a fixed number
 ** of decimals, rounded exactly (half to even, as glibc rounds in its
 ** default mode), through a bignum of 32-bit words on the stack.
-** MinutesText is the short way for the minutes of a position (0 <= minutes
-** < 64) and hands anything else to RealBitsText.
+** PutMinutes is the short way for the minutes of a position (0 <= minutes
+** < 64), written straight into the writer's line, and hands anything else
+** to RealBitsText; MinutesText is PutMinutes into a buffer of its own.
 */
 #include <string.h>
 
@@ -21,12 +22,15 @@
 ** about 2^1054, which takes 33 words of 32 bits. */
 #define BIG_WORDS 36
 
-/* Most decimals RealText writes; larger requests are cut to this. */
+/* Most decimals RealBitsText writes; larger requests are cut to this. */
 #define REAL_MAX_DECIMALS 9
 
 /* Bits of a double's significand field, and its exponent bias. */
 #define DBL_FRAC_BITS 52
 #define DBL_EXP_BIAS 1023
+
+/* Longest text of the short way, "63.99". */
+#define MINUTES_SHORT_MAX TEXT_LEN("63.99")
 
 /* What a double is, by its exponent field. */
 #define REAL_FINITE 0   /* zero, denormal or normal */
@@ -259,15 +263,17 @@ void RealBitsText(uint64_t iBits, int32_t nDecimals, char *sText) {
   SetTerminated(sText, sOut, nOut);
 }
 
-void MinutesText(double dMinutes, char *sText) {
+char *PutMinutes(char *z, const char *zEnd, double dMinutes) {
   uint64_t iBits;
   memcpy(&iBits, &dMinutes, sizeof(iBits));
   tRealParts Parts = SplitReal(iBits);
   /* The short way takes finite values from +0 up to below 64 = 2^6. */
   if (Parts.isNeg || Parts.iKind != REAL_FINITE ||
       (Parts.iMant && Parts.iExp + 53 > 6)) {
+    char sText[REAL_TEXT_SIZE];
     RealBitsText(iBits, 2, sText);
-    return;
+    for (int32_t i = 0; sText[i] && z < zEnd; i++) *z++ = sText[i];
+    return z;
   }
   /* n = round(100 * iMant / 2^iShift), ties to even: 100 * iMant < 2^60
   ** and iShift >= 46, so everything fits in 64 bits. */
@@ -285,11 +291,22 @@ void MinutesText(double dMinutes, char *sText) {
   BRIVANTO_INVARIANT(n < 6401);
   uint32_t iWhole = n / 100;
   uint32_t iFrac = n % 100;
+  /* Where the room takes the longest text, as it does in every line, the
+  ** text goes straight to z; else it is made here and cut at zEnd. */
+  char sShort[MINUTES_SHORT_MAX];
+  char *zOut = zEnd - z >= MINUTES_SHORT_MAX ? z : sShort;
   int32_t nOut = 0;
-  if (iWhole >= 10) sText[nOut++] = (char)('0' + iWhole / 10);
-  sText[nOut++] = (char)('0' + iWhole % 10);
-  sText[nOut++] = '.';
-  sText[nOut++] = (char)('0' + iFrac / 10);
-  sText[nOut++] = (char)('0' + iFrac % 10);
-  sText[nOut] = 0;
+  if (iWhole >= 10) zOut[nOut++] = (char)('0' + iWhole / 10);
+  zOut[nOut++] = (char)('0' + iWhole % 10);
+  zOut[nOut++] = '.';
+  zOut[nOut++] = (char)('0' + iFrac / 10);
+  zOut[nOut++] = (char)('0' + iFrac % 10);
+  if (zOut == z) return z + nOut;
+  for (int32_t i = 0; i < nOut && z < zEnd; i++) *z++ = sShort[i];
+  return z;
+}
+
+void MinutesText(double dMinutes, char *sText) {
+  /* RealBitsText's texts, and so PutMinutes', fit the buffer with a NUL. */
+  *PutMinutes(sText, sText + REAL_TEXT_SIZE - 1, dMinutes) = 0;
 }
