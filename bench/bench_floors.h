@@ -39,6 +39,7 @@
 
 #include "brivanto_int.h"
 #include "plan_source.h"
+#include "test_oracles.h"
 
 /* The closing line's texts, as the module writes them. */
 #define BENCH_BANNER "brivanto v" BRIVANTO_EXPECTED_VERSION_TEXT
@@ -54,11 +55,30 @@
 #define BENCH_ID_WIDTH ((int)sizeof(((tPlanRec *)0)->Id))
 #define BENCH_NAME_WIDTH ((int)sizeof(((tPlanRec *)0)->Name))
 
-/* Type letters by item kind; NULL marks a kind without one. */
-static const char *const azLetter[] = {
-    NULL, "N",  NULL, "V",  "A",  NULL, NULL, NULL, NULL, "I", NULL, "I", "I",
-    "JA", "VA", "V",  "N",  "I",  NULL, NULL, "V",  "N",  "I", NULL, NULL};
-#define N_LETTER ((int)(sizeof(azLetter) / sizeof(azLetter[0])))
+/* The item kinds the plans are drawn from: 0 to 24, every listed one
+** among them. */
+#define N_LETTER 25
+
+/* Type letters of the kinds 0 to N_LETTER - 1; NULL marks a kind without
+** one. */
+typedef struct tLetterTable {
+  const char *azLetter[N_LETTER];  /* the letter of each kind, or NULL */
+} tLetterTable;
+
+/* Returns the letters of the kinds 0 to N_LETTER - 1, as the tests'
+** oracle (test/test_oracles.h) gives them. */
+static tLetterTable MakeLetterTable(void) {
+  tLetterTable Table;
+  for (int32_t k = 0; k < N_LETTER; k++) Table.azLetter[k] = ExpectedTypeLetter(k);
+  return Table;
+}
+
+/* Returns the letter table, made once, so that a floor's cost per item
+** stays one array look-up. */
+static const tLetterTable *LetterTable(void) {
+  static const tLetterTable Table = MakeLetterTable();
+  return &Table;
+}
 
 /* Returns the next number of a splitmix64 sequence kept in *pState. */
 static uint64_t RandNext(uint64_t *pState) {
@@ -174,7 +194,7 @@ __attribute__((noinline)) static int FormatFloorWrite(const char *zPath,
     const tPlanRec *pRec = &aRec[iCur];
     const char *zLetter = NULL;
     if (pRec->navtype >= 0 && pRec->navtype < N_LETTER) {
-      zLetter = azLetter[pRec->navtype];
+      zLetter = LetterTable()->azLetter[pRec->navtype];
     }
     const char *zComment = "";
     if (!zLetter) {
