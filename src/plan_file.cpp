@@ -15,6 +15,8 @@
 #if defined(_WIN32)
 #include <windows.h>
 
+/* Opens the file Filename for writing, created or truncated as the C
+** runtime's fopen(Filename, "w") opens it; returns it, or PLAN_FILE_NONE. */
 tPlanFile PlanFileOpen(const char *Filename) {
   HANDLE hFile = CreateFileA(Filename, GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
@@ -22,6 +24,8 @@ tPlanFile PlanFileOpen(const char *Filename) {
   return hFile == INVALID_HANDLE_VALUE ? PLAN_FILE_NONE : (tPlanFile)hFile;
 }
 
+/* Writes the nByte bytes at pBytes to hFile; returns 1 when the file took
+** every one, 0 when a write failed or took fewer. */
 int32_t PlanFileWrite(tPlanFile hFile, const char *pBytes, int32_t nByte) {
   /* A disk file takes all the bytes or fails: fewer is a failure too. */
   DWORD nDone = 0;
@@ -29,7 +33,9 @@ int32_t PlanFileWrite(tPlanFile hFile, const char *pBytes, int32_t nByte) {
   return nDone == (DWORD)nByte;
 }
 
-int32_t PlanFileClose(tPlanFile hFile) {
+int/* Opens the file Filename for writing, created or truncated as the C
+** runtime's fopen(Filename, "w") opens it; returns it, or PLAN_FILE_NONE. */
+32_t PlanFileClose(tPlanFile hFile) {
   return CloseHandle((HANDLE)hFile) != 0;
 }
 
@@ -41,7 +47,9 @@ int32_t PlanFileClose(tPlanFile hFile) {
 tPlanFile PlanFileOpen(const char *Filename) {
   int iFd;
   do {
-    iFd = open(Filename, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    iFd = open(Filename, O_WRONLY | O_C/* Writes the nByte bytes at pBytes to hFile; returns 1 when the file took
+** every one, 0 when a write failed or took fewer. */
+REAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (iFd < 0 && errno == EINTR);
   return iFd < 0 ? PLAN_FILE_NONE : (tPlanFile)iFd;
 }
@@ -60,6 +68,7 @@ int32_t PlanFileWrite(tPlanFile hFile, const char *pBytes, int32_t nByte) {
   return 1;
 }
 
+/* Closes hFile; returns 1 when the close succeeded, else 0. */
 int32_t PlanFileClose(tPlanFile hFile) {
   /* The descriptor is released whatever close returns, EINTR included:
   ** it is never closed twice. */
