@@ -33,9 +33,8 @@ int32_t PlanFileWrite(tPlanFile hFile, const char *pBytes, int32_t nByte) {
   return nDone == (DWORD)nByte;
 }
 
-int/* Opens the file Filename for writing, created or truncated as the C
-** runtime's fopen(Filename, "w") opens it; returns it, or PLAN_FILE_NONE. */
-32_t PlanFileClose(tPlanFile hFile) {
+/* Closes hFile; returns 1 when the close succeeded, else 0. */
+int32_t PlanFileClose(tPlanFile hFile) {
   return CloseHandle((HANDLE)hFile) != 0;
 }
 
@@ -44,16 +43,18 @@ int/* Opens the file Filename for writing, created or truncated as the C
 #include <fcntl.h>
 #include <unistd.h>
 
+/* Opens the file Filename for writing, created or truncated as the C
+** runtime's fopen(Filename, "w") opens it; returns it, or PLAN_FILE_NONE. */
 tPlanFile PlanFileOpen(const char *Filename) {
   int iFd;
   do {
-    iFd = open(Filename, O_WRONLY | O_C/* Writes the nByte bytes at pBytes to hFile; returns 1 when the file took
-** every one, 0 when a write failed or took fewer. */
-REAT | O_TRUNC | O_CLOEXEC, 0666);
+    iFd = open(Filename, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (iFd < 0 && errno == EINTR);
   return iFd < 0 ? PLAN_FILE_NONE : (tPlanFile)iFd;
 }
 
+/* Writes the nByte bytes at pBytes to hFile; returns 1 when the file took
+** every one, 0 when a write failed or took fewer. */
 int32_t PlanFileWrite(tPlanFile hFile, const char *pBytes, int32_t nByte) {
   /* A write may take fewer bytes than asked, or be interrupted before it
   ** took any: go on with the rest. One that takes none, or fails, ends it. */
