@@ -129,6 +129,7 @@ static void CopyBytes(char *pDest, const char *zSrc, size_t nByte) {
   for (size_t i = 0; i < nByte; i++) pDest[i] = zSrc[i];
 }
 
+/* Load-notification entry: does nothing and returns 1 for every reason. */
 int32_t BRIVANTO_CALL LibMain(void *hDLLInst, uint32_t fdwReason,
                               void *lpvReserved) {
   (void)hDLLInst;

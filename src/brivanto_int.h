@@ -115,74 +115,40 @@ typedef struct tPlanOut {
 #  define MODULE_X87_CW 0x037F
 #endif
 
-/* Load-notification entry: does nothing and returns 1 for every reason. */
+/* The operations below are the module's own; each says what it does and
+** returns at its definition, in the file named above its group. */
+
+/* brivanto.cpp: the entry points. */
 int32_t BRIVANTO_CALL LibMain(void *hDLLInst, uint32_t fdwReason,
                               void *lpvReserved);
 
-/* Opens the file Filename for writing, created or truncated as the C
-** runtime's fopen(Filename, "w") opens it; returns it, or PLAN_FILE_NONE. */
+/* plan_file.cpp: the plan file through the system's own calls. */
 tPlanFile PlanFileOpen(const char *Filename);
-
-/* Writes the nByte bytes at pBytes to hFile; returns 1 when the file took
-** every one, 0 when a write failed or took fewer. */
 int32_t PlanFileWrite(tPlanFile hFile, const char *pBytes, int32_t nByte);
-
-/* Closes hFile; returns 1 when the close succeeded, else 0. */
 int32_t PlanFileClose(tPlanFile hFile);
 
-/* Makes *OutFile an empty buffer for the open file hFile. */
+/* plan_writer.cpp: the output buffer and the plan file's text. */
 void PlanOutInit(tPlanOut *OutFile, tPlanFile hFile);
-
-/* Hands what *OutFile holds to its file; returns 1 when every write of
-** the buffer's life took all its bytes, else 0. The file stays open. */
 int32_t PlanOutFlush(tPlanOut *OutFile);
-
-/* Writes the whole plan file for the host's current plan into OutFile. */
 void ProcessFlightPlan(tPlanOut *OutFile);
-
-/* Writes one waypoint line per item of the host's current plan. */
 void PrintWayPoints(tPlanOut *OutFile);
-
-/* Writes the waypoint line of *Rec numbered iNumber, after the comment
-** prefix zComment ("" or ";"), with the type letters zNavType. */
 void PrintWayPoint(tPlanOut *OutFile, const tPlanRec *Rec, int32_t iNumber,
                    const char *zComment, const char *zNavType);
-
-/* Writes the position text of dCurValue (a latitude if isLat is nonzero,
-** else a longitude) into the POSITION_TEXT_SIZE-byte buffer sCurValue. */
 void DeciToMin(double dCurValue, int isLat, char *sCurValue);
-
-/* Returns dValue truncated toward zero, saturated to the 32-bit range, with
-** NaN taken as 0. */
 int32_t TruncToInt32(double dValue);
 
 /* Size of the buffers handed to RealBitsText and MinutesText: room for any
 ** double with up to nine decimals (DBL_MAX has 309 integer digits). */
 #define REAL_TEXT_SIZE 336
 
-/* Writes the double whose bit pattern is iBits into the REAL_TEXT_SIZE-byte
-** buffer sText exactly as "%.*f" with nDecimals (0 to 9) writes it in the
-** C locale in the default rounding mode: the exact value rounded half to
-** even, "-" for a set sign bit, "nan", "-nan", "inf" or "-inf" for values
-** that are not finite. */
+/* real_text.cpp: decimal text of doubles. */
 void RealBitsText(uint64_t iBits, int32_t nDecimals, char *sText);
-
-/* RealBitsText for the double dValue. In brivanto_dump, for the tests: the
-** module itself does not call it. */
-void RealText(double dValue, int32_t nDecimals, char *sText);
-
-/* Writes dMinutes into the REAL_TEXT_SIZE-byte buffer sText as "%0.2f"
-** writes it in the C locale: a short integer way for 0 <= dMinutes < 64,
-** RealBitsText for anything else. */
 void MinutesText(double dMinutes, char *sText);
-
-/* Writes dMinutes as MinutesText does at z, never past zEnd (the text is
-** cut there); returns the byte after it. */
 char *PutMinutes(char *z, const char *zEnd, double dMinutes);
 
-/* Writes every field of *Rec to OutFile, one key=value line each. Built
-** into the stand-in host and the tests (brivanto_dump), never into the
-** module, whose exports do not reach it. */
+/* plan_dump.cpp (brivanto_dump: the stand-in host and the tests, never the
+** module): the record dump, and RealText. */
 void DebugPlanRecord(FILE *OutFile, const tPlanRec *Rec);
+void RealText(double dValue, int32_t nDecimals, char *sText);
 
 #endif /* BRIVANTO_INT_H */

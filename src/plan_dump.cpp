@@ -91,6 +91,9 @@ static void DumpLine(FILE *OutFile, const tDumpField *pField,
   }
 }
 
+/* Writes every field of *Rec to OutFile, one key=value line each. Built
+** into the stand-in host and the tests (brivanto_dump), never into the
+** module, whose exports do not reach it. */
 void DebugPlanRecord(FILE *OutFile, const tPlanRec *Rec) {
   fprintf(OutFile, "**********\n");
   for (size_t i = 0; i < sizeof(aDumpField) / sizeof(aDumpField[0]); i++) {
@@ -99,6 +102,8 @@ void DebugPlanRecord(FILE *OutFile, const tPlanRec *Rec) {
   fprintf(OutFile, "**********\n");
 }
 
+/* RealBitsText for the double dValue. In brivanto_dump, for the tests: the
+** module itself does not call it. */
 void RealText(double dValue, int32_t nDecimals, char *sText) {
   uint64_t iBits;
   memcpy(&iBits, &dValue, sizeof(iBits));

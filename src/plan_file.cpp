@@ -15,6 +15,8 @@
 #if defined(_WIN32)
 #include <windows.h>
 
+/* Opens the file Filename for writing, created or truncated as the C
+** runtime's fopen(Filename, "w") opens it; returns it, or PLAN_FILE_NONE. */
 tPlanFile PlanFileOpen(const char *Filename) {
   HANDLE hFile = CreateFileA(Filename, GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
@@ -22,6 +24,8 @@ tPlanFile PlanFileOpen(const char *Filename) {
   return hFile == INVALID_HANDLE_VALUE ? PLAN_FILE_NONE : (tPlanFile)hFile;
 }
 
+/* Writes the nByte bytes at pBytes to hFile; returns 1 when the file took
+** every one, 0 when a write failed or took fewer. */
 int32_t PlanFileWrite(tPlanFile hFile, const char *pBytes, int32_t nByte) {
   /* A disk file takes all the bytes or fails: fewer is a failure too. */
   DWORD nDone = 0;
@@ -29,6 +33,7 @@ int32_t PlanFileWrite(tPlanFile hFile, const char *pBytes, int32_t nByte) {
   return nDone == (DWORD)nByte;
 }
 
+/* Closes hFile; returns 1 when the close succeeded, else 0. */
 int32_t PlanFileClose(tPlanFile hFile) {
   return CloseHandle((HANDLE)hFile) != 0;
 }
@@ -38,6 +43,8 @@ int32_t PlanFileClose(tPlanFile hFile) {
 #include <fcntl.h>
 #include <unistd.h>
 
+/* Opens the file Filename for writing, created or truncated as the C
+** runtime's fopen(Filename, "w") opens it; returns it, or PLAN_FILE_NONE. */
 tPlanFile PlanFileOpen(const char *Filename) {
   int iFd;
   do {
@@ -46,6 +53,8 @@ tPlanFile PlanFileOpen(const char *Filename) {
   return iFd < 0 ? PLAN_FILE_NONE : (tPlanFile)iFd;
 }
 
+/* Writes the nByte bytes at pBytes to hFile; returns 1 when the file took
+** every one, 0 when a write failed or took fewer. */
 int32_t PlanFileWrite(tPlanFile hFile, const char *pBytes, int32_t nByte) {
   /* A write may take fewer bytes than asked, or be interrupted before it
   ** took any: go on with the rest. One that takes none, or fails, ends it. */
@@ -60,6 +69,7 @@ int32_t PlanFileWrite(tPlanFile hFile, const char *pBytes, int32_t nByte) {
   return 1;
 }
 
+/* Closes hFile; returns 1 when the close succeeded, else 0. */
 int32_t PlanFileClose(tPlanFile hFile) {
   /* The descriptor is released whatever close returns, EINTR included:
   ** it is never closed twice. */

@@ -23,6 +23,8 @@
 /* Attribution text that ends the closing comment line. */
 #define MODULE_ATTRIBUTION "FS2000 flight plan export"
 
+/* Returns dValue truncated toward zero, saturated to the 32-bit range, with
+** NaN taken as 0. */
 int32_t TruncToInt32(double dValue) {
   if (isnan(dValue)) return 0;
   if (dValue >= 2147483647.0) return INT32_MAX;
@@ -162,12 +164,15 @@ static char *PutAltitude(char *z, const char *zEnd, double dAlt) {
   return PUT_LITERAL(z, zEnd, ".00");
 }
 
+/* Makes *OutFile an empty buffer for the open file hFile. */
 void PlanOutInit(tPlanOut *OutFile, tPlanFile hFile) {
   OutFile->hFile = hFile;
   OutFile->isFailed = 0;
   OutFile->nUsed = 0;
 }
 
+/* Hands what *OutFile holds to its file; returns 1 when every write of
+** the buffer's life took all its bytes, else 0. The file stays open. */
 int32_t PlanOutFlush(tPlanOut *OutFile) {
   if (OutFile->nUsed > 0 && !OutFile->isFailed &&
       !PlanFileWrite(OutFile->hFile, OutFile->aBuf, OutFile->nUsed)) {
@@ -236,6 +241,8 @@ static char *PutPosition(char *z, const char *zEnd, double dCurValue,
   return PUT_LITERAL(z, zEnd, "'");
 }
 
+/* Writes the position text of dCurValue (a latitude if isLat is nonzero,
+** else a longitude) into the POSITION_TEXT_SIZE-byte buffer sCurValue. */
 void DeciToMin(double dCurValue, int isLat, char *sCurValue) {
   char *z = PutPosition(sCurValue, sCurValue + POSITION_TEXT_MAX, dCurValue,
                         isLat);
@@ -306,6 +313,8 @@ static double FetchAltitude(int32_t iIndex) {
   return Rec.alt;
 }
 
+/* Writes the waypoint line of *Rec numbered iNumber, after the comment
+** prefix zComment ("" or ";"), with the type letters zNavType. */
 void PrintWayPoint(tPlanOut *OutFile, const tPlanRec *Rec, int32_t iNumber,
                    const char *zComment, const char *zNavType) {
   /* "%swaypoint.%d=%.*s, %s, %s, %s, %0+7d.00," and the line end. */
@@ -325,6 +334,7 @@ void PrintWayPoint(tPlanOut *OutFile, const tPlanRec *Rec, int32_t iNumber,
   PlanOutAdd(OutFile, z);
 }
 
+/* Writes one waypoint line per item of the host's current plan. */
 void PrintWayPoints(tPlanOut *OutFile) {
   tPlanRec Rec;
   int32_t iTotal = PlanGetCount();
@@ -388,6 +398,7 @@ static void PrintPlaceLine(tPlanOut *OutFile, const char *zKey,
   PlanOutAdd(OutFile, z);
 }
 
+/* Writes the whole plan file for the host's current plan into OutFile. */
 void ProcessFlightPlan(tPlanOut *OutFile) {
   tPlanRec DeptRec;
   tPlanRec DestRec;

@@ -208,6 +208,11 @@ static void SetTerminated(char *sText, const char *zFrom, int32_t nLen) {
   sText[nLen] = 0;
 }
 
+/* Writes the double whose bit pattern is iBits into the REAL_TEXT_SIZE-byte
+** buffer sText exactly as "%.*f" with nDecimals (0 to 9) writes it in the
+** C locale in the default rounding mode: the exact value rounded half to
+** even, "-" for a set sign bit, "nan", "-nan", "inf" or "-inf" for values
+** that are not finite. */
 void RealBitsText(uint64_t iBits, int32_t nDecimals, char *sText) {
   if (nDecimals < 0) nDecimals = 0;
   if (nDecimals > REAL_MAX_DECIMALS) nDecimals = REAL_MAX_DECIMALS;
@@ -263,6 +268,8 @@ void RealBitsText(uint64_t iBits, int32_t nDecimals, char *sText) {
   SetTerminated(sText, sOut, nOut);
 }
 
+/* Writes dMinutes as MinutesText does at z, never past zEnd (the text is
+** cut there); returns the byte after it. */
 char *PutMinutes(char *z, const char *zEnd, double dMinutes) {
   uint64_t iBits;
   memcpy(&iBits, &dMinutes, sizeof(iBits));
@@ -306,6 +313,9 @@ char *PutMinutes(char *z, const char *zEnd, double dMinutes) {
   return z;
 }
 
+/* Writes dMinutes into the REAL_TEXT_SIZE-byte buffer sText as "%0.2f"
+** writes it in the C locale: a short integer way for 0 <= dMinutes < 64,
+** RealBitsText for anything else. */
 void MinutesText(double dMinutes, char *sText) {
   /* RealBitsText's texts, and so PutMinutes', fit the buffer with a NUL. */
   *PutMinutes(sText, sText + REAL_TEXT_SIZE - 1, dMinutes) = 0;
