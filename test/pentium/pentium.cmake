@@ -121,7 +121,7 @@ set_tests_properties(cpu_check_rejects_i686_module PROPERTIES
 # ---- the plans, and Wine's file of each ----
 add_executable(pentium_plans ${pentium_dir}/pentium_plans.cpp)
 target_include_directories(pentium_plans PRIVATE ${PROJECT_SOURCE_DIR}/bench
-  ${PROJECT_SOURCE_DIR}/src)
+  ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/test)
 target_link_libraries(pentium_plans PRIVATE standin_host flsupp)
 brivanto_expect_version(pentium_plans)
 add_dependencies(pentium_plans brivanto)
