@@ -146,30 +146,27 @@ foreach(case IN LISTS cpu_reject_cases)
     FAIL_REGULAR_EXPRESSION "check failed for .*(${others_re})")
 endforeach()
 
-# ---- a full file system, under Wine ----
-# The Windows test cannot mount one: this entry mounts a 16 KiB tmpfs as
-# root, runs WindowsFullDisk.FullFileSystemGivesZero against it under
-# Wine, and unmounts it; without root it is reported skipped.
-add_test(NAME wine_full_file_system
-  COMMAND ${CMAKE_COMMAND}
-    "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
-    -DTESTS=$<TARGET_FILE:brivanto_tests>
-    -DWORK=${BRIVANTO_TEST_WORKDIR}
-    -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/run_wine_full_fs.cmake)
-set_tests_properties(wine_full_file_system PROPERTIES
-  SKIP_REGULAR_EXPRESSION "BRIVANTO-SKIP:")
-
-# ---- a file that cannot grow, under Wine ----
-# The same test with a file-size limit on the Wine process (prlimit), for
-# each limit in turn: test/scripts/run_wine_file_limit.cmake.
-add_test(NAME wine_file_cannot_grow
-  COMMAND ${CMAKE_COMMAND}
-    "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
-    -DTESTS=$<TARGET_FILE:brivanto_tests>
-    -DWORK=${BRIVANTO_TEST_WORKDIR}
-    -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/run_wine_file_limit.cmake)
-set_tests_properties(wine_file_cannot_grow PROPERTIES
-  SKIP_REGULAR_EXPRESSION "BRIVANTO-SKIP:")
+# ---- file-system faults the Windows tests cannot set up themselves ----
+# Each entry runs a script that sets the fault up around brivanto_tests
+# under Wine; where the machine cannot give it, it reports a skip:
+#   wine_full_file_system  mounts a 16 KiB tmpfs as root and runs
+#                          WindowsFullDisk.FullFileSystemGivesZero on it;
+#   wine_file_cannot_grow  runs WindowsFileLimit.FileThatCannotGrowGivesZero
+#                          under a file-size limit (prlimit), each in turn.
+foreach(entry "wine_full_file_system|run_wine_full_fs"
+              "wine_file_cannot_grow|run_wine_file_limit")
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 name)
+  list(GET parts 1 script)
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND}
+      "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+      -DTESTS=$<TARGET_FILE:brivanto_tests>
+      -DWORK=${BRIVANTO_TEST_WORKDIR}
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/${script}.cmake)
+  set_tests_properties(${name} PROPERTIES
+    SKIP_REGULAR_EXPRESSION "BRIVANTO-SKIP:")
+endforeach()
 
 # ---- brivanto.dll run on an emulated Pentium (qemu-i386 -cpu pentium) ----
 include(${CMAKE_CURRENT_SOURCE_DIR}/pentium/pentium.cmake)

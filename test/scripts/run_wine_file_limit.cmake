@@ -28,12 +28,8 @@ if(NOT PRLIMIT)
   return()
 endif()
 
-file(MAKE_DIRECTORY ${WORK})
-execute_process(COMMAND mktemp -d ${WORK}/wine_file_limit-XXXXXX
-  OUTPUT_VARIABLE dir RESULT_VARIABLE rc OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT rc EQUAL 0 OR NOT IS_DIRECTORY "${dir}")
-  message(FATAL_ERROR "wine_file_limit: cannot make a folder under ${WORK}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/scratch_dir.cmake)
+brivanto_scratch_dir(dir ${WORK} wine_file_limit)
 string(REPLACE "/" "\\" windir "Z:${dir}")
 set(filter WindowsFileLimit.FileThatCannotGrowGivesZero)
 

@@ -24,12 +24,8 @@ if(NOT uid STREQUAL "0")
   return()
 endif()
 
-file(MAKE_DIRECTORY ${WORK})
-execute_process(COMMAND mktemp -d ${WORK}/wine_full_fs-XXXXXX
-  OUTPUT_VARIABLE dir RESULT_VARIABLE rc OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT rc EQUAL 0 OR NOT IS_DIRECTORY "${dir}")
-  message(FATAL_ERROR "wine_full_fs: cannot make a folder under ${WORK}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/scratch_dir.cmake)
+brivanto_scratch_dir(dir ${WORK} wine_full_fs)
 execute_process(COMMAND mount -t tmpfs -o size=16k,mode=0700 tmpfs ${dir}
   RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)
 if(NOT rc EQUAL 0)
