@@ -41,8 +41,9 @@ TEST(ModuleSpec, WritesItsTextsAndNoOtherByte) {
 }
 
 /* LibMain returns 1 for the four reasons the loader sends and for any
-** other; on Windows the DLL's entry, DllMain, which the toolchain's
-** startup code calls, hands each reason to LibMain and returns TRUE. */
+** other; on Windows the DLL's entry, DllMain, which the loader calls
+** itself (the DLL has no C runtime start-up), hands each reason to
+** LibMain and returns TRUE. */
 TEST(LibMain, ReturnsOneForEveryReason) {
   for (uint32_t iReason : {0u, 1u, 2u, 3u, 7u, 0xFFFFFFFFu}) {
     EXPECT_EQ(1, LibMain(nullptr, iReason, nullptr)) << iReason;
