@@ -823,42 +823,42 @@ static uint32_t Call(void *pFn, uint32_t nArgs, const uint32_t *aArg,
 /* ---- the calls ---- */
 
 /* Byte the ModuleSpec record is filled with before the call. */
-#define SPEC_FILL 0xA5
+#define MODSPEC_FILL 0xA5
 
-/* Calls ModuleSpec on a record filled with SPEC_FILL and checks every
+/* Calls ModuleSpec on a record filled with MODSPEC_FILL and checks every
 ** field and that the bytes after the texts keep the fill. */
 static void CheckModuleSpec(const tImage *pImg) {
   static const char zDesc[] = EXPECTED_DESC;
   static const char zFilter[] = EXPECTED_FILTER;
   static const char zFname[] = EXPECTED_FNAME;
-  static tModspec Spec;
-  static uint8_t aFill[sizeof(Spec)];
-  FillBytes(&Spec, SPEC_FILL, sizeof(Spec));
-  FillBytes(aFill, SPEC_FILL, sizeof(aFill));
-  uint32_t aArg[1] = {(uint32_t)(uintptr_t)&Spec};
+  static tModspec ModSpec;
+  static uint8_t aFill[sizeof(ModSpec)];
+  FillBytes(&ModSpec, MODSPEC_FILL, sizeof(ModSpec));
+  FillBytes(aFill, MODSPEC_FILL, sizeof(aFill));
+  uint32_t aArg[1] = {(uint32_t)(uintptr_t)&ModSpec};
   Call(pImg->pModuleSpec, 1, aArg, "ModuleSpec");
-  if (Spec.Limits != -1) {
+  if (ModSpec.Limits != -1) {
     Fail("ModuleSpec: Limits is ");
-    PutDec(Spec.Limits);
+    PutDec(ModSpec.Limits);
     Put(", want -1\n");
   }
-  if (!SameBytes(Spec.Desc, zDesc, sizeof(zDesc)) ||
-      !SameBytes(Spec.Desc + sizeof(zDesc), aFill, sizeof(Spec.Desc) - sizeof(zDesc))) {
+  if (!SameBytes(ModSpec.Desc, zDesc, sizeof(zDesc)) ||
+      !SameBytes(ModSpec.Desc + sizeof(zDesc), aFill, sizeof(ModSpec.Desc) - sizeof(zDesc))) {
     Fail("ModuleSpec: Desc is not \"");
     Put(zDesc);
     Put("\" and its NUL with the rest untouched\n");
   }
-  if (!SameBytes(Spec.Filter, zFilter, sizeof(zFilter)) ||
-      !SameBytes(Spec.Filter + sizeof(zFilter), aFill,
-                 sizeof(Spec.Filter) - sizeof(zFilter))) {
+  if (!SameBytes(ModSpec.Filter, zFilter, sizeof(zFilter)) ||
+      !SameBytes(ModSpec.Filter + sizeof(zFilter), aFill,
+                 sizeof(ModSpec.Filter) - sizeof(zFilter))) {
     Fail("ModuleSpec: Filter is not \"");
     Put(zFilter);
     Put("\" and its NUL with the rest untouched\n");
   }
-  static char sFname[sizeof(Spec.Fname)];
+  static char sFname[sizeof(ModSpec.Fname)];
   FillBytes(sFname, 0, sizeof(sFname));
   CopyBytes(sFname, zFname, sizeof(zFname) - 1);
-  if (!SameBytes(Spec.Fname, sFname, sizeof(sFname))) {
+  if (!SameBytes(ModSpec.Fname, sFname, sizeof(sFname))) {
     Fail("ModuleSpec: Fname is not \"");
     Put(zFname);
     Put("\" NUL-filled to 16 bytes\n");
