@@ -112,12 +112,32 @@ static const char aDigitPair[2 * 100 + 1] =
     "80818283848586878889"
     "90919293949596979899";
 
+/* Returns how many decimal digits u has (1 for 0): the numbers, degrees
+** and altitudes of a plan have at most six, found in two or three
+** comparisons. */
+static inline int DigitCount(uint32_t u) {
+  if (u < 100) return u < 10 ? 1 : 2;
+  if (u < 10000) return u < 1000 ? 3 : 4;
+  if (u < 1000000) return u < 100000 ? 5 : 6;
+  int nDigit = 7;
+  while (nDigit < UINT_DIGITS_MAX && u >= aPowerOfTen[nDigit]) nDigit++;
+  return nDigit;
+}
+
+/* Writes the two digits of u (below 100) at z, whose room takes them;
+** returns the byte after them. */
+static inline char *PutPair(char *z, uint32_t u) {
+  BRIVANTO_INVARIANT(u < 100);
+  z[0] = aDigitPair[2 * u];
+  z[1] = aDigitPair[2 * u + 1];
+  return z + 2;
+}
+
 /* Writes u in decimal at z, zero-filled to at least nMin digits (at most
 ** UINT_DIGITS_MAX), never past zEnd, where the number is cut; returns the
 ** byte after it. */
 static char *PutDigits(char *z, const char *zEnd, uint32_t u, int nMin) {
-  int nDigit = 1;
-  while (nDigit < UINT_DIGITS_MAX && u >= aPowerOfTen[nDigit]) nDigit++;
+  int nDigit = DigitCount(u);
   int n = nDigit > nMin ? nDigit : nMin;
   int nRoom = Room(z, zEnd, n);
   if (nRoom < n) {
@@ -154,13 +174,28 @@ static char *PutInt(char *z, const char *zEnd, int32_t iValue) {
   return PutDigits(z, zEnd, Magnitude(iValue), 1);
 }
 
+/* Length of an altitude field below a million feet, "+045000.00". */
+#define ALTITUDE_FIELD_SHORT TEXT_LEN("+045000.00")
+
 /* Writes the altitude field of dAlt, as "%0+7d.00" formats it, at z:
 ** always a sign, zero-filled to seven characters with the sign, wider
 ** numbers not cut; never past zEnd. Returns the byte after it. */
 static char *PutAltitude(char *z, const char *zEnd, double dAlt) {
   int32_t iAlt = TruncToInt32(dAlt);
+  uint32_t u = Magnitude(iAlt);
+  if (u < 1000000 && zEnd - z >= ALTITUDE_FIELD_SHORT) {
+    /* Six digits exactly, as every altitude below a million feet has. */
+    *z++ = iAlt < 0 ? '-' : '+';
+    z = PutPair(z, u / 10000);
+    z = PutPair(z, u / 100 % 100);
+    z = PutPair(z, u % 100);
+    z[0] = '.';
+    z[1] = '0';
+    z[2] = '0';
+    return z + 3;
+  }
   z = iAlt < 0 ? PUT_LITERAL(z, zEnd, "-") : PUT_LITERAL(z, zEnd, "+");
-  z = PutDigits(z, zEnd, Magnitude(iAlt), 6);
+  z = PutDigits(z, zEnd, u, 6);
   return PUT_LITERAL(z, zEnd, ".00");
 }
 
@@ -210,19 +245,28 @@ typedef volatile double tStepDouble;
 typedef double tStepDouble;
 #endif
 
+/* Longest position text whose minutes are below 64: the letter, the
+** degrees, "* ", the minutes ("64.00", 63.995 and more rounded up) and
+** "'". */
+#define POSITION_SHORT_MAX                                                  \
+  (TEXT_LEN("N") + UINT_DIGITS_MAX + TEXT_LEN("* ") + TEXT_LEN("64.00") +   \
+   TEXT_LEN("'"))
+static_assert(POSITION_SHORT_MAX <= POSITION_TEXT_MAX,
+              "a position with short minutes is never cut");
+
 /* Writes the position text of dCurValue (a latitude if isLat is nonzero,
 ** else a longitude) at z, "%s%d* %0.2f'" as DeciToMin has it: at most
 ** POSITION_TEXT_MAX bytes, cut there as snprintf would cut it, and never
 ** past zEnd. Returns the byte after it. */
 static char *PutPosition(char *z, const char *zEnd, double dCurValue,
                          int isLat) {
-  const char *sHemi;
+  char cHemi;
   if (zEnd - z > POSITION_TEXT_MAX) zEnd = z + POSITION_TEXT_MAX;
   if (dCurValue < 0) {
-    sHemi = isLat ? "S" : "W";
+    cHemi = isLat ? 'S' : 'W';
     dCurValue = dCurValue * -1.0;
   } else {
-    sHemi = isLat ? "N" : "E";
+    cHemi = isLat ? 'N' : 'E';
     /* Negative zero becomes zero, so its minutes are not written "-0.00". */
     dCurValue = dCurValue + 0.0;
   }
@@ -231,10 +275,32 @@ static char *PutPosition(char *z, const char *zEnd, double dCurValue,
   tStepDouble dNewValue = 100.0 * (dCurValue - iDeg);
   tStepDouble dSixtyFold = 60.0 * dNewValue;
   dNewValue = dSixtyFold / 100.0;
-  /* The minutes' "%0.2f" is made by PutMinutes, which neither the locale
-  ** nor the rounding mode can change. The minutes of values far out of
-  ** range are long, and cut at zEnd. */
-  z = PutText(z, zEnd, sHemi, 1);
+  /* The minutes' "%0.2f" comes from their hundredths (MinutesHundredths)
+  ** or PutMinutes, which neither the locale nor the rounding mode can
+  ** change. A position's degrees are never negative: the sign went into
+  ** the letter, and NaN truncates to 0. */
+  BRIVANTO_INVARIANT(iDeg >= 0);
+  int32_t iHundredths = MinutesHundredths(dNewValue);
+  if (iHundredths >= 0 && zEnd - z >= POSITION_SHORT_MAX) {
+    /* Minutes below 64, the short way: the whole text fits the room. */
+    *z++ = cHemi;
+    z = PutDigits(z, zEnd, (uint32_t)iDeg, 1);
+    z[0] = '*';
+    z[1] = ' ';
+    z += 2;
+    uint32_t iWhole = (uint32_t)iHundredths / 100;
+    if (iWhole >= 10) {
+      z = PutPair(z, iWhole);
+    } else {
+      *z++ = (char)('0' + iWhole);
+    }
+    *z++ = '.';
+    z = PutPair(z, (uint32_t)iHundredths % 100);
+    *z++ = '\'';
+    return z;
+  }
+  /* The minutes of values far out of range are long, and cut at zEnd. */
+  z = PutBytes(z, zEnd, &cHemi, 1);
   z = PutInt(z, zEnd, iDeg);
   z = PUT_LITERAL(z, zEnd, "* ");
   z = PutMinutes(z, zEnd, dNewValue);
