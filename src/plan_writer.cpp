@@ -87,6 +87,11 @@ static inline char *PutBytes(char *z, const char *zEnd, const char *zSrc,
   return z + nByte;
 }
 
+/* Stores the string literal zLit, whole, at z, where the caller has
+** proved the room takes it; the copy unrolls into a few stores. */
+#define STORE_LITERAL(z, zLit) \
+  PutBytes((z), (z) + TEXT_LEN(zLit), (zLit), TEXT_LEN(zLit))
+
 /* PutBytes of a string literal zLit, whole. */
 #define PUT_LITERAL(z, zEnd, zLit) PutBytes((z), (zEnd), (zLit), TEXT_LEN(zLit))
 
@@ -133,6 +138,25 @@ static inline char *PutPair(char *z, uint32_t u) {
   return z + 2;
 }
 
+/* Writes u in decimal at z, whose room the caller has proved takes its
+** digits (at most UINT_DIGITS_MAX); returns the byte after it. */
+static inline char *PutUint(char *z, uint32_t u) {
+  int n = DigitCount(u);
+  char *zDigit = z + n;
+  /* Two at a time from the last back, then the first one or two. */
+  while (u >= 100) {
+    zDigit -= 2;
+    PutPair(zDigit, u % 100);
+    u /= 100;
+  }
+  if (u >= 10) {
+    PutPair(zDigit - 2, u);
+  } else {
+    zDigit[-1] = (char)('0' + u);
+  }
+  return z + n;
+}
+
 /* Writes u in decimal at z, zero-filled to at least nMin digits (at most
 ** UINT_DIGITS_MAX), never past zEnd, where the number is cut; returns the
 ** byte after it. */
@@ -148,18 +172,9 @@ static char *PutDigits(char *z, const char *zEnd, uint32_t u, int nMin) {
     }
     return z + nRoom;
   }
-  /* Every digit fits: two at a time from the last back, then the zeros. */
-  char *zDigit = z + n;
-  while (u >= 10) {
-    const char *zPair = &aDigitPair[2 * (u % 100)];
-    u /= 100;
-    zDigit -= 2;
-    zDigit[0] = zPair[0];
-    zDigit[1] = zPair[1];
-  }
-  if (u) *--zDigit = (char)('0' + u);
-  while (zDigit > z) *--zDigit = '0';
-  return z + n;
+  /* Every digit fits: the zeros, then the digits. */
+  for (int i = nDigit; i < n; i++) *z++ = '0';
+  return PutUint(z, u);
 }
 
 /* Returns the magnitude of iValue, INT32_MIN included. */
@@ -284,10 +299,8 @@ static char *PutPosition(char *z, const char *zEnd, double dCurValue,
   if (iHundredths >= 0 && zEnd - z >= POSITION_SHORT_MAX) {
     /* Minutes below 64, the short way: the whole text fits the room. */
     *z++ = cHemi;
-    z = PutDigits(z, zEnd, (uint32_t)iDeg, 1);
-    z[0] = '*';
-    z[1] = ' ';
-    z += 2;
+    z = PutUint(z, (uint32_t)iDeg);
+    z = STORE_LITERAL(z, "* ");
     uint32_t iWhole = (uint32_t)iHundredths / 100;
     if (iWhole >= 10) {
       z = PutPair(z, iWhole);
@@ -379,6 +392,24 @@ static double FetchAltitude(int32_t iIndex) {
   return Rec.alt;
 }
 
+/* Longest head of a waypoint line, all before its place fields: the
+** comment prefix, "waypoint.", the number (a sign and UINT_DIGITS_MAX
+** digits), "=", the Id to its field's width, ", ", the type letters and
+** ", ". */
+#define WAYPOINT_HEAD_MAX                                                   \
+  (TEXT_LEN(";") + TEXT_LEN("waypoint.") + TEXT_LEN("-") + UINT_DIGITS_MAX + \
+   TEXT_LEN("=") + PLAN_ID_WIDTH + TEXT_LEN(", ") + NAV_LETTER_MAX +         \
+   TEXT_LEN(", "))
+
+/* The tail of a waypoint line, after its place fields: "," and the line
+** end. */
+#define WAYPOINT_TAIL_SIZE TEXT_LEN("," PLAN_LINE_END)
+
+static_assert(WAYPOINT_HEAD_MAX + PLACE_FIELDS_MAX + WAYPOINT_TAIL_SIZE <=
+                  WAYPOINT_LINE_SIZE,
+              "a waypoint line's room takes its widest head, place fields "
+              "and tail");
+
 /* Writes the waypoint line of *Rec numbered iNumber, after the comment
 ** prefix zComment ("" or ";"), with the type letters zNavType. */
 void PrintWayPoint(tPlanOut *OutFile, const tPlanRec *Rec, int32_t iNumber,
@@ -386,17 +417,27 @@ void PrintWayPoint(tPlanOut *OutFile, const tPlanRec *Rec, int32_t iNumber,
   /* "%swaypoint.%d=%.*s, %s, %s, %s, %0+7d.00," and the line end. */
   char *z = PlanOutPrep(OutFile, WAYPOINT_LINE_SIZE);
   const char *zEnd = z + WAYPOINT_LINE_SIZE;
-  z = PutText(z, zEnd, zComment, TEXT_LEN(";"));
-  z = PUT_LITERAL(z, zEnd, "waypoint.");
-  z = PutInt(z, zEnd, iNumber);
-  z = PUT_LITERAL(z, zEnd, "=");
-  z = PutText(z, zEnd, Rec->Id, PLAN_ID_WIDTH);
-  z = PUT_LITERAL(z, zEnd, ", ");
-  z = PutText(z, zEnd, zNavType, NAV_LETTER_MAX);
-  z = PUT_LITERAL(z, zEnd, ", ");
-  z = PutPlace(z, zEnd, Rec);
-  z = PUT_LITERAL(z, zEnd, ",");
-  z = PUT_LITERAL(z, zEnd, PLAN_LINE_END);
+  /* The head takes at most WAYPOINT_HEAD_MAX bytes of the room, which
+  ** leaves the place fields theirs and the tail its own (static_asserted
+  ** above), so its fields are stored whole, each at most its widest. */
+  const char *zHead = z;
+  if (zComment[0]) *z++ = zComment[0];
+  z = STORE_LITERAL(z, "waypoint.");
+  if (iNumber < 0) *z++ = '-';
+  z = PutUint(z, Magnitude(iNumber));
+  *z++ = '=';
+  int i = 0;
+  while (i < PLAN_ID_WIDTH && Rec->Id[i]) {
+    z[i] = Rec->Id[i];
+    i++;
+  }
+  z = STORE_LITERAL(z + i, ", ");
+  for (i = 0; i < NAV_LETTER_MAX && zNavType[i]; i++) z[i] = zNavType[i];
+  z = STORE_LITERAL(z + i, ", ");
+  BRIVANTO_INVARIANT(z - zHead <= WAYPOINT_HEAD_MAX);
+  /* The place fields stop short of the tail's room, so the tail fits. */
+  z = PutPlace(z, zEnd - WAYPOINT_TAIL_SIZE, Rec);
+  z = STORE_LITERAL(z, "," PLAN_LINE_END);
   PlanOutAdd(OutFile, z);
 }
 
