@@ -10,9 +10,10 @@
 ** RealBitsText writes any double, given by its bits, with a fixed number
 ** of decimals, rounded exactly (half to even, as glibc rounds in its
 ** default mode), through a bignum of 32-bit words on the stack.
-** PutMinutes is the short way for the minutes of a position (0 <= minutes
-** < 64), written straight into the writer's line, and hands anything else
-** to RealBitsText; MinutesText is PutMinutes into a buffer of its own.
+** MinutesHundredths is the short way for the minutes of a position (0 <=
+** minutes < 64): their hundredths, which the writer puts straight into its
+** line. PutMinutes writes them, and hands anything else to RealBitsText;
+** MinutesText is PutMinutes into a buffer of its own.
 */
 #include <string.h>
 
