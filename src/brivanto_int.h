@@ -144,6 +144,7 @@ int32_t TruncToInt32(double dValue);
 /* real_text.cpp: decimal text of doubles. */
 void RealBitsText(uint64_t iBits, int32_t nDecimals, char *sText);
 void MinutesText(double dMinutes, char *sText);
+int32_t MinutesHundredths(double dMinutes);
 char *PutMinutes(char *z, const char *zEnd, double dMinutes);
 
 /* plan_dump.cpp (brivanto_dump: the stand-in host and the tests, never the

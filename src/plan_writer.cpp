@@ -87,6 +87,11 @@ static inline char *PutBytes(char *z, const char *zEnd, const char *zSrc,
   return z + nByte;
 }
 
+/* Stores the string literal zLit, whole, at z, where the caller has
+** proved the room takes it; the copy unrolls into a few stores. */
+#define STORE_LITERAL(z, zLit) \
+  PutBytes((z), (z) + TEXT_LEN(zLit), (zLit), TEXT_LEN(zLit))
+
 /* PutBytes of a string literal zLit, whole. */
 #define PUT_LITERAL(z, zEnd, zLit) PutBytes((z), (zEnd), (zLit), TEXT_LEN(zLit))
 
@@ -112,12 +117,51 @@ static const char aDigitPair[2 * 100 + 1] =
     "80818283848586878889"
     "90919293949596979899";
 
+/* Returns how many decimal digits u has (1 for 0): the numbers, degrees
+** and altitudes of a plan have at most six, found in two or three
+** comparisons. */
+static inline int DigitCount(uint32_t u) {
+  if (u < 100) return u < 10 ? 1 : 2;
+  if (u < 10000) return u < 1000 ? 3 : 4;
+  if (u < 1000000) return u < 100000 ? 5 : 6;
+  int nDigit = 7;
+  while (nDigit < UINT_DIGITS_MAX && u >= aPowerOfTen[nDigit]) nDigit++;
+  return nDigit;
+}
+
+/* Writes the two digits of u (below 100) at z, whose room takes them;
+** returns the byte after them. */
+static inline char *PutPair(char *z, uint32_t u) {
+  BRIVANTO_INVARIANT(u < 100);
+  z[0] = aDigitPair[2 * u];
+  z[1] = aDigitPair[2 * u + 1];
+  return z + 2;
+}
+
+/* Writes u in decimal at z, whose room the caller has proved takes its
+** digits (at most UINT_DIGITS_MAX); returns the byte after it. */
+static inline char *PutUint(char *z, uint32_t u) {
+  int n = DigitCount(u);
+  char *zDigit = z + n;
+  /* Two at a time from the last back, then the first one or two. */
+  while (u >= 100) {
+    zDigit -= 2;
+    PutPair(zDigit, u % 100);
+    u /= 100;
+  }
+  if (u >= 10) {
+    PutPair(zDigit - 2, u);
+  } else {
+    zDigit[-1] = (char)('0' + u);
+  }
+  return z + n;
+}
+
 /* Writes u in decimal at z, zero-filled to at least nMin digits (at most
 ** UINT_DIGITS_MAX), never past zEnd, where the number is cut; returns the
 ** byte after it. */
 static char *PutDigits(char *z, const char *zEnd, uint32_t u, int nMin) {
-  int nDigit = 1;
-  while (nDigit < UINT_DIGITS_MAX && u >= aPowerOfTen[nDigit]) nDigit++;
+  int nDigit = DigitCount(u);
   int n = nDigit > nMin ? nDigit : nMin;
   int nRoom = Room(z, zEnd, n);
   if (nRoom < n) {
@@ -128,18 +172,9 @@ static char *PutDigits(char *z, const char *zEnd, uint32_t u, int nMin) {
     }
     return z + nRoom;
   }
-  /* Every digit fits: two at a time from the last back, then the zeros. */
-  char *zDigit = z + n;
-  while (u >= 10) {
-    const char *zPair = &aDigitPair[2 * (u % 100)];
-    u /= 100;
-    zDigit -= 2;
-    zDigit[0] = zPair[0];
-    zDigit[1] = zPair[1];
-  }
-  if (u) *--zDigit = (char)('0' + u);
-  while (zDigit > z) *--zDigit = '0';
-  return z + n;
+  /* Every digit fits: the zeros, then the digits. */
+  for (int i = nDigit; i < n; i++) *z++ = '0';
+  return PutUint(z, u);
 }
 
 /* Returns the magnitude of iValue, INT32_MIN included. */
@@ -154,13 +189,28 @@ static char *PutInt(char *z, const char *zEnd, int32_t iValue) {
   return PutDigits(z, zEnd, Magnitude(iValue), 1);
 }
 
+/* Length of an altitude field below a million feet, "+045000.00". */
+#define ALTITUDE_FIELD_SHORT TEXT_LEN("+045000.00")
+
 /* Writes the altitude field of dAlt, as "%0+7d.00" formats it, at z:
 ** always a sign, zero-filled to seven characters with the sign, wider
 ** numbers not cut; never past zEnd. Returns the byte after it. */
 static char *PutAltitude(char *z, const char *zEnd, double dAlt) {
   int32_t iAlt = TruncToInt32(dAlt);
+  uint32_t u = Magnitude(iAlt);
+  if (u < 1000000 && zEnd - z >= ALTITUDE_FIELD_SHORT) {
+    /* Six digits exactly, as every altitude below a million feet has. */
+    *z++ = iAlt < 0 ? '-' : '+';
+    z = PutPair(z, u / 10000);
+    z = PutPair(z, u / 100 % 100);
+    z = PutPair(z, u % 100);
+    z[0] = '.';
+    z[1] = '0';
+    z[2] = '0';
+    return z + 3;
+  }
   z = iAlt < 0 ? PUT_LITERAL(z, zEnd, "-") : PUT_LITERAL(z, zEnd, "+");
-  z = PutDigits(z, zEnd, Magnitude(iAlt), 6);
+  z = PutDigits(z, zEnd, u, 6);
   return PUT_LITERAL(z, zEnd, ".00");
 }
 
@@ -210,19 +260,28 @@ typedef volatile double tStepDouble;
 typedef double tStepDouble;
 #endif
 
+/* Longest position text whose minutes are below 64: the letter, the
+** degrees, "* ", the minutes ("64.00", 63.995 and more rounded up) and
+** "'". */
+#define POSITION_SHORT_MAX                                                  \
+  (TEXT_LEN("N") + UINT_DIGITS_MAX + TEXT_LEN("* ") + TEXT_LEN("64.00") +   \
+   TEXT_LEN("'"))
+static_assert(POSITION_SHORT_MAX <= POSITION_TEXT_MAX,
+              "a position with short minutes is never cut");
+
 /* Writes the position text of dCurValue (a latitude if isLat is nonzero,
 ** else a longitude) at z, "%s%d* %0.2f'" as DeciToMin has it: at most
 ** POSITION_TEXT_MAX bytes, cut there as snprintf would cut it, and never
 ** past zEnd. Returns the byte after it. */
 static char *PutPosition(char *z, const char *zEnd, double dCurValue,
                          int isLat) {
-  const char *sHemi;
+  char cHemi;
   if (zEnd - z > POSITION_TEXT_MAX) zEnd = z + POSITION_TEXT_MAX;
   if (dCurValue < 0) {
-    sHemi = isLat ? "S" : "W";
+    cHemi = isLat ? 'S' : 'W';
     dCurValue = dCurValue * -1.0;
   } else {
-    sHemi = isLat ? "N" : "E";
+    cHemi = isLat ? 'N' : 'E';
     /* Negative zero becomes zero, so its minutes are not written "-0.00". */
     dCurValue = dCurValue + 0.0;
   }
@@ -231,10 +290,30 @@ static char *PutPosition(char *z, const char *zEnd, double dCurValue,
   tStepDouble dNewValue = 100.0 * (dCurValue - iDeg);
   tStepDouble dSixtyFold = 60.0 * dNewValue;
   dNewValue = dSixtyFold / 100.0;
-  /* The minutes' "%0.2f" is made by PutMinutes, which neither the locale
-  ** nor the rounding mode can change. The minutes of values far out of
-  ** range are long, and cut at zEnd. */
-  z = PutText(z, zEnd, sHemi, 1);
+  /* The minutes' "%0.2f" comes from their hundredths (MinutesHundredths)
+  ** or PutMinutes, which neither the locale nor the rounding mode can
+  ** change. A position's degrees are never negative: the sign went into
+  ** the letter, and NaN truncates to 0. */
+  BRIVANTO_INVARIANT(iDeg >= 0);
+  int32_t iHundredths = MinutesHundredths(dNewValue);
+  if (iHundredths >= 0 && zEnd - z >= POSITION_SHORT_MAX) {
+    /* Minutes below 64, the short way: the whole text fits the room. */
+    *z++ = cHemi;
+    z = PutUint(z, (uint32_t)iDeg);
+    z = STORE_LITERAL(z, "* ");
+    uint32_t iWhole = (uint32_t)iHundredths / 100;
+    if (iWhole >= 10) {
+      z = PutPair(z, iWhole);
+    } else {
+      *z++ = (char)('0' + iWhole);
+    }
+    *z++ = '.';
+    z = PutPair(z, (uint32_t)iHundredths % 100);
+    *z++ = '\'';
+    return z;
+  }
+  /* The minutes of values far out of range are long, and cut at zEnd. */
+  z = PutBytes(z, zEnd, &cHemi, 1);
   z = PutInt(z, zEnd, iDeg);
   z = PUT_LITERAL(z, zEnd, "* ");
   z = PutMinutes(z, zEnd, dNewValue);
@@ -313,6 +392,24 @@ static double FetchAltitude(int32_t iIndex) {
   return Rec.alt;
 }
 
+/* Longest head of a waypoint line, all before its place fields: the
+** comment prefix, "waypoint.", the number (a sign and UINT_DIGITS_MAX
+** digits), "=", the Id to its field's width, ", ", the type letters and
+** ", ". */
+#define WAYPOINT_HEAD_MAX                                                   \
+  (TEXT_LEN(";") + TEXT_LEN("waypoint.") + TEXT_LEN("-") + UINT_DIGITS_MAX + \
+   TEXT_LEN("=") + PLAN_ID_WIDTH + TEXT_LEN(", ") + NAV_LETTER_MAX +         \
+   TEXT_LEN(", "))
+
+/* The tail of a waypoint line, after its place fields: "," and the line
+** end. */
+#define WAYPOINT_TAIL_SIZE TEXT_LEN("," PLAN_LINE_END)
+
+static_assert(WAYPOINT_HEAD_MAX + PLACE_FIELDS_MAX + WAYPOINT_TAIL_SIZE <=
+                  WAYPOINT_LINE_SIZE,
+              "a waypoint line's room takes its widest head, place fields "
+              "and tail");
+
 /* Writes the waypoint line of *Rec numbered iNumber, after the comment
 ** prefix zComment ("" or ";"), with the type letters zNavType. */
 void PrintWayPoint(tPlanOut *OutFile, const tPlanRec *Rec, int32_t iNumber,
@@ -320,17 +417,27 @@ void PrintWayPoint(tPlanOut *OutFile, const tPlanRec *Rec, int32_t iNumber,
   /* "%swaypoint.%d=%.*s, %s, %s, %s, %0+7d.00," and the line end. */
   char *z = PlanOutPrep(OutFile, WAYPOINT_LINE_SIZE);
   const char *zEnd = z + WAYPOINT_LINE_SIZE;
-  z = PutText(z, zEnd, zComment, TEXT_LEN(";"));
-  z = PUT_LITERAL(z, zEnd, "waypoint.");
-  z = PutInt(z, zEnd, iNumber);
-  z = PUT_LITERAL(z, zEnd, "=");
-  z = PutText(z, zEnd, Rec->Id, PLAN_ID_WIDTH);
-  z = PUT_LITERAL(z, zEnd, ", ");
-  z = PutText(z, zEnd, zNavType, NAV_LETTER_MAX);
-  z = PUT_LITERAL(z, zEnd, ", ");
-  z = PutPlace(z, zEnd, Rec);
-  z = PUT_LITERAL(z, zEnd, ",");
-  z = PUT_LITERAL(z, zEnd, PLAN_LINE_END);
+  /* The head takes at most WAYPOINT_HEAD_MAX bytes of the room, which
+  ** leaves the place fields theirs and the tail its own (static_asserted
+  ** above), so its fields are stored whole, each at most its widest. */
+  const char *zHead = z;
+  if (zComment[0]) *z++ = zComment[0];
+  z = STORE_LITERAL(z, "waypoint.");
+  if (iNumber < 0) *z++ = '-';
+  z = PutUint(z, Magnitude(iNumber));
+  *z++ = '=';
+  int i = 0;
+  while (i < PLAN_ID_WIDTH && Rec->Id[i]) {
+    z[i] = Rec->Id[i];
+    i++;
+  }
+  z = STORE_LITERAL(z + i, ", ");
+  for (i = 0; i < NAV_LETTER_MAX && zNavType[i]; i++) z[i] = zNavType[i];
+  z = STORE_LITERAL(z + i, ", ");
+  BRIVANTO_INVARIANT(z - zHead <= WAYPOINT_HEAD_MAX);
+  /* The place fields stop short of the tail's room, so the tail fits. */
+  z = PutPlace(z, zEnd - WAYPOINT_TAIL_SIZE, Rec);
+  z = STORE_LITERAL(z, "," PLAN_LINE_END);
   PlanOutAdd(OutFile, z);
 }
 

@@ -10,9 +10,10 @@
 ** RealBitsText writes any double, given by its bits, with a fixed number
 ** of decimals, rounded exactly (half to even, as glibc rounds in its
 ** default mode), through a bignum of 32-bit words on the stack.
-** PutMinutes is the short way for the minutes of a position (0 <= minutes
-** < 64), written straight into the writer's line, and hands anything else
-** to RealBitsText; MinutesText is PutMinutes into a buffer of its own.
+** MinutesHundredths is the short way for the minutes of a position (0 <=
+** minutes < 64): their hundredths, which the writer puts straight into its
+** line. PutMinutes writes them, and hands anything else to RealBitsText;
+** MinutesText is PutMinutes into a buffer of its own.
 */
 #include <string.h>
 
@@ -268,36 +269,48 @@ void RealBitsText(uint64_t iBits, int32_t nDecimals, char *sText) {
   SetTerminated(sText, sOut, nOut);
 }
 
+/* Returns the hundredths of dMinutes, rounded exactly (half to even) as
+** "%0.2f" rounds them, when dMinutes is a finite value from +0 up to below
+** 64 = 2^6, the short way (at most 6400); else -1, for RealBitsText. */
+int32_t MinutesHundredths(double dMinutes) {
+  uint64_t iBits;
+  memcpy(&iBits, &dMinutes, sizeof(iBits));
+  /* The bits of +0 to 64 are the lowest patterns, in order: a set sign
+  ** bit, an infinity, a NaN and 64 or more all lie at or above 64's. */
+  if (iBits >= UINT64_C(0x4050000000000000)) return -1;
+  /* n = round(100 * iMant / 2^iShift), with iShift >= 47 for a value
+  ** below 64; at 62 and more (and for denormals) n rounds to 0. */
+  int32_t iShift = DBL_EXP_BIAS + DBL_FRAC_BITS - (int32_t)(iBits >> DBL_FRAC_BITS);
+  BRIVANTO_INVARIANT(iShift >= 47);
+  if (iShift >= 62) return 0;
+  uint64_t iScaled =
+      100 * ((iBits & ((UINT64_C(1) << DBL_FRAC_BITS) - 1)) |
+             (UINT64_C(1) << DBL_FRAC_BITS));
+  uint32_t n = (uint32_t)(iScaled >> iShift);
+  /* The bits shifted out, from the top: above half rounds up, and half
+  ** rounds to the even n. */
+  uint64_t iRest = iScaled << (64 - iShift);
+  uint64_t iHalf = UINT64_C(1) << 63;
+  n += iRest > iHalf - (n & 1u);
+  BRIVANTO_INVARIANT(n <= 6400);
+  return (int32_t)n;
+}
+
 /* Writes dMinutes as MinutesText does at z, never past zEnd (the text is
 ** cut there); returns the byte after it. */
 char *PutMinutes(char *z, const char *zEnd, double dMinutes) {
-  uint64_t iBits;
-  memcpy(&iBits, &dMinutes, sizeof(iBits));
-  tRealParts Parts = SplitReal(iBits);
-  /* The short way takes finite values from +0 up to below 64 = 2^6. */
-  if (Parts.isNeg || Parts.iKind != REAL_FINITE ||
-      (Parts.iMant && Parts.iExp + 53 > 6)) {
+  int32_t n = MinutesHundredths(dMinutes);
+  if (n < 0) {
+    uint64_t iBits;
+    memcpy(&iBits, &dMinutes, sizeof(iBits));
     char sText[REAL_TEXT_SIZE];
     RealBitsText(iBits, 2, sText);
     for (int32_t i = 0; sText[i] && z < zEnd; i++) *z++ = sText[i];
     return z;
   }
-  /* n = round(100 * iMant / 2^iShift), ties to even: 100 * iMant < 2^60
-  ** and iShift >= 46, so everything fits in 64 bits. */
-  uint64_t iScaled = 100 * Parts.iMant;
-  int32_t iShift = -Parts.iExp;
-  BRIVANTO_INVARIANT(iShift >= 46);
-  uint32_t n = 0;
-  if (iShift < 62) {
-    uint64_t iHalf = UINT64_C(1) << (iShift - 1);
-    uint64_t iRest = iScaled & ((iHalf << 1) - 1);
-    n = (uint32_t)(iScaled >> iShift);
-    if (iRest > iHalf || (iRest == iHalf && (n & 1u))) n++;
-  }
-  /* n < 6401: whole minutes (no leading zero), ".", two decimals. */
-  BRIVANTO_INVARIANT(n < 6401);
-  uint32_t iWhole = n / 100;
-  uint32_t iFrac = n % 100;
+  /* Whole minutes (no leading zero), ".", two decimals. */
+  uint32_t iWhole = (uint32_t)n / 100;
+  uint32_t iFrac = (uint32_t)n % 100;
   /* Where the room takes the longest text, as it does in every line, the
   ** text goes straight to z; else it is made here and cut at zEnd. */
   char sShort[MINUTES_SHORT_MAX];
