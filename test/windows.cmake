@@ -130,7 +130,9 @@ brivanto_probe_dll(cmov_probe probes/probe_cmov.cpp)
 set(cpu_reject_cases
   "sse2_image|sse_probe|use an MMX/SSE/AVX register.*xmm|Pentium lacks|MXCSR accessed"
   "one_mxcsr_access|mxcsr_probe|MXCSR accessed 1 times \\(ldmxcsr/stmxcsr\\), more than the 0 allowed|MMX/SSE/AVX register|SSE or later instructions|Pentium lacks"
-  "one_cmov|cmov_probe|1 instructions the Pentium lacks \\(Pentium Pro on\\).*cmovl|MMX/SSE/AVX register|SSE or later instructions|MXCSR accessed")
+  "one_cmov|cmov_probe|1 instructions the Pentium lacks \\(Pentium Pro on\\).*cmovl|MMX/SSE/AVX register|SSE or later instructions|MXCSR accessed"
+  # The module built for i686 (test/pentium/pentium.cmake) holds P6 code.
+  "i686_module|pentium_i686_module|instructions the Pentium lacks \\(Pentium Pro on\\)|MMX/SSE/AVX register|SSE or later instructions|MXCSR accessed")
 foreach(case IN LISTS cpu_reject_cases)
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 name)

@@ -11,6 +11,7 @@
 #   cpu_check_rejects_i686_loader  and the check refuses the loader built
 #                                  for i686
 #   cpu_check_rejects_i686_module  the DLL's i686 copy really holds P6 code
+#                                  (a row of test/windows.cmake's table)
 #   pentium_plans                  under Wine: the raw plans and Wine's file
 #                                  of each (test/pentium/pentium_plans.cpp)
 #   pentium_export_PLAN            the loader's file equals Wine's, loaded
@@ -109,14 +110,8 @@ add_library(pentium_i686_module MODULE EXCLUDE_FROM_ALL
 target_link_libraries(pentium_i686_module PRIVATE flsupp_import)
 brivanto_bare_dll(pentium_i686_module)
 add_dependencies(brivanto_tests pentium_cmov_probe pentium_i686_module)
-
-# The i686 copy really holds P6 code: the static check refuses it.
-add_test(NAME cpu_check_rejects_i686_module
-  COMMAND ${cpu_check} -DIMAGE=$<TARGET_FILE:pentium_i686_module>
-    -P ${PROJECT_SOURCE_DIR}/test/scripts/check_cpu_baseline.cmake)
-set_tests_properties(cpu_check_rejects_i686_module PROPERTIES
-  PASS_REGULAR_EXPRESSION "baseline check failed.*instructions the Pentium lacks \\(Pentium Pro on\\)"
-  FAIL_REGULAR_EXPRESSION "check failed for .*(MMX/SSE/AVX register|SSE or later instructions|MXCSR accessed)")
+# That it really holds P6 code is a row of test/windows.cmake's
+# cpu_reject_cases (cpu_check_rejects_i686_module).
 
 # ---- the plans, and Wine's file of each ----
 add_executable(pentium_plans ${pentium_dir}/pentium_plans.cpp)
