@@ -22,6 +22,9 @@
 #   pentium_traps_PROBE            copies of the DLL with P6 code die of
 #                                  SIGILL under -cpu pentium and write
 #                                  Wine's file under -cpu pentium2
+#   pentium_loader_rejects_ebx_probe  a copy of the DLL whose ModuleSpec
+#                                  hands EBX back changed: the loader's
+#                                  register check refuses it, for that alone
 
 find_program(BRIVANTO_QEMU_I386 qemu-i386)
 if(NOT BRIVANTO_QEMU_I386)
@@ -151,3 +154,21 @@ pentium_test(pentium_traps_cmov_probe traps hostile_1
   $<TARGET_FILE:pentium_cmov_probe>)
 pentium_test(pentium_traps_i686_module traps hostile_1
   $<TARGET_FILE:pentium_i686_module>)
+
+# ---- the loader's register check refuses a DLL that changes EBX ----
+# pentium_ebx_probe: the module with a ModuleSpec of the probe's own, which
+# runs the module's and returns with EBX changed (exported under the
+# module's name by a .def of its own). The loader must complain of EBX
+# after ModuleSpec and of nothing else, and the file must equal Wine's.
+add_library(pentium_ebx_probe MODULE EXCLUDE_FROM_ALL
+  ${pentium_dir}/pentium_ebx_probe.cpp $<TARGET_OBJECTS:brivanto_objs>
+  ${pentium_dir}/pentium_ebx_probe.def)
+target_include_directories(pentium_ebx_probe PRIVATE ${PROJECT_SOURCE_DIR}/include)
+target_compile_options(pentium_ebx_probe PRIVATE -fno-exceptions -fno-rtti
+  -fno-asynchronous-unwind-tables)
+target_link_libraries(pentium_ebx_probe PRIVATE flsupp_import)
+brivanto_bare_dll(pentium_ebx_probe)
+add_dependencies(brivanto_tests pentium_ebx_probe)
+pentium_test(pentium_loader_rejects_ebx_probe refused hostile_1
+  $<TARGET_FILE:pentium_ebx_probe>
+  "-DCOMPLAINT=ModuleSpec: EBX not preserved: 0x1B1B1B1B -> 0xEBEBEBEB")

@@ -1,9 +1,10 @@
 # Runs pe_loader under qemu-i386 for one emulated-Pentium ctest entry
 # (test/pentium/pentium.cmake). Run with cmake -P:
 #
-#   cmake -DMODE=export|empty|faults|traps -DQEMU=qemu-i386 -DLOADER=pe_loader
-#         -DDLL=brivanto.dll -DPLAN=NAME.plan -DWINE_FILE=NAME.wine.pln
-#         -DOUT=file.pln -P pentium_run.cmake
+#   cmake -DMODE=export|empty|faults|traps|refused -DQEMU=qemu-i386
+#         -DLOADER=pe_loader -DDLL=brivanto.dll -DPLAN=NAME.plan
+#         -DWINE_FILE=NAME.wine.pln -DOUT=file.pln [-DCOMPLAINT=regex]
+#         -P pentium_run.cmake
 #
 # MODE:
 #   export  under -cpu pentium, loaded at ImageBase and relocated, with the
@@ -18,6 +19,10 @@
 #           writes nothing after the first failed or short write
 #   traps   DLL holds Pentium Pro code: under -cpu pentium it must die of
 #           SIGILL; under -cpu pentium2 it must write Wine's file
+#   refused DLL breaks one of the loader's checks: loaded at ImageBase and
+#           relocated, the loader must exit with 1, every complaint it
+#           makes must be "pe_loader: FAIL " and COMPLAINT, and the file
+#           must still equal Wine's
 cmake_minimum_required(VERSION 3.21)
 
 foreach(var MODE QEMU LOADER DLL PLAN WINE_FILE OUT)
@@ -124,6 +129,26 @@ elseif(MODE STREQUAL "traps")
   expect_wine_file("export under -cpu pentium2")
   run_loader_ok(pentium2 "relocate" "relocated export under -cpu pentium2" text)
   expect_wine_file("relocated export under -cpu pentium2")
+elseif(MODE STREQUAL "refused")
+  if(NOT DEFINED COMPLAINT)
+    message(FATAL_ERROR "pentium_run: MODE refused needs -DCOMPLAINT=...")
+  endif()
+  foreach(load IN ITEMS "" relocate)
+    set(what "at ImageBase")
+    if(load)
+      set(what "relocated")
+    endif()
+    run_loader(pentium "${load};cw=0x1332" rc text)
+    string(REGEX MATCHALL "pe_loader: FAIL [^\n]*" fails "${text}")
+    set(others "${fails}")
+    list(FILTER others EXCLUDE REGEX "^pe_loader: FAIL ${COMPLAINT}$")
+    if(NOT rc EQUAL 1 OR NOT fails OR others)
+      message(FATAL_ERROR "pe_loader ${what}: want status 1, complaining "
+        "'${COMPLAINT}' and nothing else; status ${rc}:\n${text}")
+    endif()
+    message(STATUS "${what}: refused, for that alone: ${fails}")
+    expect_wine_file("${what}")
+  endforeach()
 else()
   message(FATAL_ERROR "pentium_run: unknown MODE ${MODE}")
 endif()

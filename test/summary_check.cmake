@@ -1,0 +1,42 @@
+# The summary check that every GoogleTest entry goes through
+# (test/scripts/refuse_unfinished_run.cmake) is shown to refuse runs that
+# do not finish. Included from test/CMakeLists.txt, in every preset with
+# tests (natively, and under Wine through CMAKE_CROSSCOMPILING_EMULATOR).
+# brivanto_summary_probe (test/probes/probe_unfinished_run.cpp) goes wrong
+# in one way for each of its test suites; each entry runs the check on one
+# suite through test/scripts/show_summary_check_refuses.cmake, and passes
+# only when the check refused the run with the entry's complaint, or, for
+# the whole run, accepted it and printed its skip marker.
+#   summary_check_rejects_exit_0_midway  a test ends the process with
+#                                        status 0: the complaint names it
+#   summary_check_rejects_dropped_test   a listed test is left out of a run
+#                                        that ends with status 0
+#   summary_check_rejects_abort          a test aborts
+#   summary_check_rejects_empty_filter   the filter selects no test
+#   summary_check_accepts_whole_run      one test passes, one skips, one
+#                                        is disabled
+add_executable(brivanto_summary_probe probes/probe_unfinished_run.cpp)
+target_link_libraries(brivanto_summary_probe PRIVATE GTest::gtest)
+
+# One case: name|filter|REFUSAL or ACCEPT|the regular expression.
+set(summary_check_cases
+  "rejects_exit_0_midway|ProbeExitsMidway.*|REFUSAL|the program ended \\(exit 0\\) before its summary[;] ProbeExitsMidway\\.EndsTheProcessWithStatusZero started and never ended"
+  "rejects_dropped_test|ProbeDropsATest.*|REFUSAL|1 of the 2 listed tests ran"
+  "rejects_abort|ProbeDies.*|REFUSAL|the program ended \\(exit [^0][^)]*\\) before its summary[;] ProbeDies\\.Aborts started and never ended"
+  "rejects_empty_filter|ProbeNoSuchSuite.*|REFUSAL|the filter 'ProbeNoSuchSuite\\.\\*' lists no test"
+  "accepts_whole_run|ProbeWholeRun.*|ACCEPT|BRIVANTO-SKIP: 1 of the 2 tests skipped, the rest passed")
+foreach(case IN LISTS summary_check_cases)
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 name)
+  list(GET parts 1 filter)
+  list(GET parts 2 kind)
+  list(GET parts 3 want)
+  add_test(NAME summary_check_${name}
+    COMMAND ${CMAKE_COMMAND}
+      -DCHECK=${BRIVANTO_GTEST_RUN}
+      -DPROGRAM=$<TARGET_FILE:brivanto_summary_probe> -DFILTER=${filter}
+      -DLOG=${CMAKE_CURRENT_BINARY_DIR}/gtest_logs/summary_check_${name}
+      "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+      "-D${kind}=${want}"
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/show_summary_check_refuses.cmake)
+endforeach()
