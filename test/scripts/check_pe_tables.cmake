@@ -4,7 +4,7 @@
 #
 #   cmake -DOBJDUMP=i686-w64-mingw32-objdump -DIMAGE=brivanto.dll
 #         -DEXPORTS=ExportPlan,ModuleSpec
-#         "-DIMPORTS=msvcrt.dll:fclose,fopen|flsupp.dll:PlanGetCount"
+#         "-DIMPORTS=KERNEL32.dll:CloseHandle,CreateFileA|flsupp.dll:PlanGetCount"
 #         [-DMAP=brivanto.dll.map] -P check_pe_tables.cmake
 #
 # EXPORTS is a comma-separated list of names; IMPORTS is the image's whole
