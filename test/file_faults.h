@@ -2,8 +2,9 @@
 ** file_faults.h - what the tests of a failing file system share: the
 ** device that fails every write (/dev/full, or Z:\dev\full under Wine),
 ** the count of open handles that tells a failed export closed its file,
-** the check of a full file system, which the Linux test and the Windows
-** test run under Wine share, over the plans of plan_sizes.h; and the
+** the file-size limits and the check of a full file system, which the
+** Linux tests and the Windows tests run under Wine share, over the plans
+** of plan_sizes.h; and the
 ** private scratch folders, their snapshots and the paths no export can
 ** open, for the tests that look at a folder.
 */
@@ -279,27 +280,88 @@ inline long long WriteFiller(const std::string &zPath, long long nBytes) {
   return nDone;
 }
 
+/* Returns the file-size limits a file that cannot grow is tested under,
+** in bytes. The first five fall in the first write (the output buffer is
+** far larger): at its start, inside a page, at a page's edge, past it, at
+** two pages. The last two let the first write through whole, as no write
+** is longer than the buffer: a limit of one buffer fails the second write
+** of a file longer than the buffer (its first byte, or later in it), and
+** one of two and a half buffers the third of a file of many buffers
+** (three writes take more than that, as every write but the last fills
+** the buffer to within the longest line). */
+inline std::vector<long long> FileSizeLimits(void) {
+  return {0, 100, 4096, 5000, 8192, PLAN_BUFFER_SIZE, 2 * PLAN_BUFFER_SIZE + PLAN_BUFFER_SIZE / 2};
+}
+
+/* Returns the bytes a full file system is tested with free, for a file
+** system that hands out blocks of nBlock bytes (a tmpfs: pages): filled
+** to the last byte, one block and two blocks free (the first write, one
+** buffer, fails); the buffer rounded up to blocks (the first write goes
+** through whole, the second fails), one block more (the second write
+** fails partway), and two such buffers and a block (the third fails). */
+inline std::vector<long long> FullFileSystemFreeBytes(long long nBlock) {
+  long long nBuffer = (PLAN_BUFFER_SIZE + nBlock - 1) / nBlock * nBlock;
+  return {0, nBlock, 2 * nBlock, nBuffer, nBuffer + nBlock, 2 * nBuffer + nBlock};
+}
+
+/* Returns the size of the small file system CheckFullFileSystem is run
+** on: four output buffers, room for every free space it leaves. */
+inline long long FullFileSystemBytes(void) { return 4LL * PLAN_BUFFER_SIZE; }
+
+/* Returns the bytes of the blocks the file system holding the folder zDir
+** hands out (a tmpfs: the page size), or -1 if it cannot be told. */
+inline long long BlockBytes(const std::string &zDir) {
+#if defined(_WIN32)
+  DWORD nSectorsPerCluster = 0, nBytesPerSector = 0, nFreeClusters = 0, nClusters = 0;
+  if (!GetDiskFreeSpaceA((zDir + "\\").c_str(), &nSectorsPerCluster, &nBytesPerSector,
+                         &nFreeClusters, &nClusters)) {
+    return -1;
+  }
+  return (long long)nSectorsPerCluster * (long long)nBytesPerSector;
+#else
+  struct statvfs St;
+  if (statvfs(zDir.c_str(), &St) != 0) return -1;
+  return (long long)St.f_frsize;
+#endif
+}
+
 /* Exports every plan of aCase into the empty file system at zDir (the
-** mount point of a small one, of no other use) while it is filled to the
-** last byte and while it has one page or two pages free, and checks the
-** results: 1 and the right bytes for a plan that fits, 0 for one that does
-** not, whose file stays as the failure left it, and no handle left open.
-** Every file written is removed again: on Windows a file still open
-** cannot be. Returns the number of exports run. */
+** mount point of a small one, of no other use) with each free space of
+** FullFileSystemFreeBytes left, and checks the results: 1 and the whole
+** file for a plan that fits; for one that does not, 0 and exactly the
+** bytes the free space took, the start of the file the same plan gives on
+** a good disk (with a buffer or more free, more than the first write
+** took: the failure came after a write that succeeded); and no handle
+** left open. Every file written is removed again: on Windows a file still
+** open cannot be. Returns the number of exports run. */
 inline int CheckFullFileSystem(const std::string &zDir, const std::vector<tSizeCase> &aCase) {
   std::string zFiller = InFolder(zDir, "filler.bin");
   std::string zPlan = InFolder(zDir, "plan.pln");
   long long nEmpty = FreeBytes(zDir);
-  if (nEmpty <= 0) {
-    ADD_FAILURE() << zDir << ": cannot tell its free space";
+  long long nBlock = BlockBytes(zDir);
+  if (nEmpty <= 0 || nBlock <= 0) {
+    ADD_FAILURE() << zDir << ": cannot tell its free space (" << nEmpty << ") or its blocks ("
+                  << nBlock << ")";
     return 0;
   }
-  const long long nPage = 4096;
+  std::vector<long long> aLeave = FullFileSystemFreeBytes(nBlock);
+  if (nEmpty <= aLeave.back()) {
+    ADD_FAILURE() << zDir << ": " << nEmpty << " bytes free when empty, no more than the "
+                  << aLeave.back() << " the check leaves";
+    return 0;
+  }
+  /* Each case's whole file, as written on a good disk, made once. */
+  std::vector<std::string> aWant;
+  for (const tSizeCase &c : aCase) {
+    SetPlan(c.aPlan);
+    std::string zRef = TestPath("full_fs_reference.pln");
+    aWant.push_back(WriteWithWriter(zRef) ? ReadBytes(zRef) : "<cannot write " + zRef + ">");
+  }
   int nRun = 0;
-  for (long long nLeave : {0LL, nPage, 2 * nPage}) {
+  for (long long nLeave : aLeave) {
     std::string zState = nLeave ? std::to_string(nLeave) + " bytes free" : "filled to the last byte";
     /* Filled to the last byte, then a filler only as large as leaves the
-    ** pages wanted free. */
+    ** blocks wanted free. */
     long long nFill = WriteFiller(zFiller, -1);
     if (nLeave) {
       remove(zFiller.c_str());
@@ -312,24 +374,19 @@ inline int CheckFullFileSystem(const std::string &zDir, const std::vector<tSizeC
       remove(zFiller.c_str());
       continue;
     }
-    for (const tSizeCase &c : aCase) {
-      bool isFit = (long long)c.nBytes <= nFree;
-      SetPlan(c.aPlan);
-      std::string zWant = isFit ? RunWriter("full_fs_reference.pln") : "";
+    for (size_t iCase = 0; iCase < aCase.size(); iCase++) {
+      const tSizeCase &c = aCase[iCase];
+      const std::string &zWant = aWant[iCase];
+      bool isFit = (long long)zWant.size() <= nFree;
       SetPlan(c.aPlan);
       int nOpen = OpenHandleCount();
       EXPECT_EQ(isFit ? 1 : 0, ExportPlan(zPlan.c_str()))
-          << zState << ", " << c.zWhat << ", " << c.nBytes << " bytes";
+          << zState << ", " << c.zWhat << ", " << zWant.size() << " bytes";
       EXPECT_EQ(nOpen, OpenHandleCount()) << zState << ", " << c.zWhat << ": handles open";
       nRun++;
-      std::string zGot = ReadBytes(zPlan);
-      if (isFit) {
-        EXPECT_EQ(c.nBytes, zGot.size()) << zState << ", " << c.zWhat;
-        EXPECT_EQ(zWant, ReadText(zPlan)) << zState << ", " << c.zWhat;
-      } else {
-        EXPECT_TRUE(PathExists(zPlan)) << zState << ", " << c.zWhat << ": the file was removed";
-        EXPECT_LE((long long)zGot.size(), nFree) << zState << ", " << c.zWhat;
-      }
+      EXPECT_TRUE(PathExists(zPlan)) << zState << ", " << c.zWhat << ": the file was removed";
+      EXPECT_EQ(zWant.substr(0, isFit ? zWant.size() : (size_t)nFree), ReadBytes(zPlan))
+          << zState << ", " << c.zWhat << ": the file keeps what fitted";
       EXPECT_EQ(0, remove(zPlan.c_str())) << zState << ", " << c.zWhat << ": cannot remove "
                                           << zPlan;
     }

@@ -8,8 +8,9 @@
 ** its content (as root, whom permission bits do not stop, the
 ** file is made immutable instead); a file that cannot grow, or a full file
 ** system (a small tmpfs the test mounts, as root), gives 0 for every plan
-** that does not fit, wherever in the file the write fails, and 1 with the
-** whole file for every plan that does. Where the machine cannot give a
+** that does not fit, wherever in the file the write fails (in the first
+** write or after writes that succeeded), and 1 with the whole file for
+** every plan that does. Where the machine cannot give a
 ** test what it needs, the test skips and says why.
 ** The program is linked with -Wl,--wrap=close and -Wl,--wrap=write, and
 ** __wrap_close and __wrap_write below fail the calls a test asks them to:
@@ -221,7 +222,8 @@ TEST(FileFaults, ReadOnlyFileGivesZeroAndKeepsItsContent) {
 
 TEST(FileFaults, FileThatCannotGrowGivesZero) {
   /* A file-size limit fails the writes as a full disk would, wherever in
-  ** the file the limit falls: every plan of the size table under each
+  ** the file the limit falls, in the first write or after writes that
+  ** succeeded (FileSizeLimits): every plan of the size table under each
   ** limit gives 1 and the whole file when it fits, else 0 and the bytes
   ** that fitted. */
   std::string zPath = TestPath("size_limit.pln");
@@ -235,7 +237,8 @@ TEST(FileFaults, FileThatCannotGrowGivesZero) {
   struct rlimit Old;
   ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &Old));
   std::string zDropped;  /* the limits the hard limit did not allow */
-  for (rlim_t nLimit : {(rlim_t)0, (rlim_t)100, (rlim_t)4096, (rlim_t)5000, (rlim_t)8192}) {
+  for (long long nEachLimit : FileSizeLimits()) {
+    rlim_t nLimit = (rlim_t)nEachLimit;
     if (Old.rlim_max != RLIM_INFINITY && Old.rlim_max < nLimit) {
       zDropped += " " + std::to_string((unsigned long long)nLimit);
       continue;
@@ -412,9 +415,10 @@ struct tSmallTmpfs {
 };
 
 TEST(FileFaults, FullFileSystemGivesZero) {
-  /* A real file system that fills up: 16 KiB of tmpfs, filled to the last
-  ** byte and with one and two pages left free. */
-  tSmallTmpfs Fs("size=16k,mode=0700");
+  /* A real file system that fills up: a tmpfs of four output buffers,
+  ** with each free space of FullFileSystemFreeBytes left. */
+  std::string zOptions = "size=" + std::to_string(FullFileSystemBytes()) + ",mode=0700";
+  tSmallTmpfs Fs(zOptions.c_str());
   if (!Fs.isMounted) GTEST_SKIP() << Fs.zWhyNot;
   std::vector<tSizeCase> aCase = PlanSizeCases();
   EXPECT_LT(0, CheckFullFileSystem(Fs.Dir.zPath, aCase));

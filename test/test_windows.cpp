@@ -238,11 +238,13 @@ std::string LimitCasePath(const char *zDir, size_t iCase, const char *zExt) {
 }
 
 TEST(WindowsFileLimit, FileThatCannotGrowGivesZero) {
-  /* The ctest entry wine_file_cannot_grow runs this test twice with the
-  ** folder BRIVANTO_FILE_LIMIT_DIR: first with no limit, to lay down every
-  ** plan of the size table and its whole file; then once for each limit
+  /* The ctest entry wine_file_cannot_grow runs this test with the folder
+  ** BRIVANTO_FILE_LIMIT_DIR: first with no limit, to lay down every plan of
+  ** the size table and its whole file, and the limits of FileSizeLimits
+  ** (limits.txt, a line each); then once for each limit
   ** BRIVANTO_FILE_LIMIT, a file-size limit the entry gives the Wine
-  ** process (SIGXFSZ ignored), so writes past it fail as on a full disk.
+  ** process (SIGXFSZ ignored), so writes past it fail as on a full disk:
+  ** in the first write, or after writes that succeeded.
   ** Each plan gives 1 and its whole file when it fits under the limit,
   ** else 0 and the bytes that fitted, with no handle left open. */
   const char *zDir = getenv("BRIVANTO_FILE_LIMIT_DIR");
@@ -261,6 +263,9 @@ TEST(WindowsFileLimit, FileThatCannotGrowGivesZero) {
       fwrite(aCase[i].aPlan.data(), sizeof(tPlanRec), aCase[i].aPlan.size(), pOut);
       ASSERT_EQ(0, fclose(pOut));
     }
+    std::string zLimits;
+    for (long long nLimit : FileSizeLimits()) zLimits += std::to_string(nLimit) + "\n";
+    ASSERT_TRUE(PutFile(std::string(zDir) + "\\limits.txt", zLimits));
     return;
   }
   size_t nLimit = (size_t)strtoull(zLimit, nullptr, 10);

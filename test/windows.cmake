@@ -151,10 +151,20 @@ endforeach()
 # ---- file-system faults the Windows tests cannot set up themselves ----
 # Each entry runs a script that sets the fault up around brivanto_tests
 # under Wine; where the machine cannot give it, it reports a skip:
-#   wine_full_file_system  mounts a 16 KiB tmpfs as root and runs
+#   wine_full_file_system  mounts a tmpfs of four output buffers as root
+#                          (FS_BYTES, from PLAN_BUFFER_SIZE in
+#                          src/brivanto_int.h) and runs
 #                          WindowsFullDisk.FullFileSystemGivesZero on it;
 #   wine_file_cannot_grow  runs WindowsFileLimit.FileThatCannotGrowGivesZero
-#                          under a file-size limit (prlimit), each in turn.
+#                          under each file-size limit the test names
+#                          (prlimit), in turn.
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/brivanto_int.h buffer_line
+  REGEX "^#define PLAN_BUFFER_SIZE [0-9]+$")
+string(REGEX REPLACE "^#define PLAN_BUFFER_SIZE " "" buffer_size "${buffer_line}")
+if(NOT buffer_size MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "no PLAN_BUFFER_SIZE in src/brivanto_int.h")
+endif()
+math(EXPR full_fs_bytes "4 * ${buffer_size}")
 foreach(entry "wine_full_file_system|run_wine_full_fs"
               "wine_file_cannot_grow|run_wine_file_limit")
   string(REPLACE "|" ";" parts "${entry}")
@@ -165,6 +175,7 @@ foreach(entry "wine_full_file_system|run_wine_full_fs"
       "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
       -DTESTS=$<TARGET_FILE:brivanto_tests>
       -DWORK=${BRIVANTO_TEST_WORKDIR}
+      -DFS_BYTES=${full_fs_bytes}
       -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/${script}.cmake)
   set_tests_properties(${name} PROPERTIES
     SKIP_REGULAR_EXPRESSION "BRIVANTO-SKIP:")

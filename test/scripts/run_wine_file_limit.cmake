@@ -1,8 +1,10 @@
 # Runs the Windows test WindowsFileLimit.FileThatCannotGrowGivesZero under
 # Wine with a file-size limit on the Wine process: once with no limit to
-# lay the size table's plans and whole files into a folder of its own
-# under WORK, then once for each limit with prlimit --fsize and SIGXFSZ
-# ignored, so that every write past the limit fails as on a full disk.
+# lay the size table's plans and whole files, and the limits the test
+# takes (limits.txt, one a line: FileSizeLimits in test/file_faults.h),
+# into a folder of its own under WORK, then once for each limit with
+# prlimit --fsize and SIGXFSZ ignored, so that every write past the limit
+# fails as on a full disk.
 # The entry's own Wine prefix's wineserver and its background processes
 # are started first, with no limit (so that they can still save the
 # prefix's registry), by the unlimited run. The limited runs hand their output to this script
@@ -63,7 +65,14 @@ brivanto_run_to_summary(why PROGRAM ${TESTS} FILTER ${filter} LOG ${log}
 if(why)
   list(APPEND failures "laying down the plans: ${why}")
 endif()
-foreach(limit 0 100 4096 5000 8192)
+set(limits "")
+if(EXISTS ${dir}/limits.txt)
+  file(STRINGS ${dir}/limits.txt limits REGEX "^[0-9]+$")
+endif()
+if(NOT limits)
+  list(APPEND failures "no limits in ${dir}/limits.txt")
+endif()
+foreach(limit IN LISTS limits)
   # trap '' XFSZ: ignored signals stay ignored across exec. (A newline,
   # not ";", parts the shell's commands: ";" would part this list.)
   execute_process(

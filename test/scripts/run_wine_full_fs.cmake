@@ -1,18 +1,20 @@
 # Runs the Windows test WindowsFullDisk.FullFileSystemGivesZero under Wine
-# against a full file system: mounts a 16 KiB tmpfs on a private folder
+# against a full file system: mounts a tmpfs of FS_BYTES bytes (four
+# output buffers, as FullFileSystemBytes in test/file_faults.h: the test
+# checks that it holds every free space it leaves) on a private folder
 # under WORK, hands it to the test as a Windows path (Z:\...) in
 # BRIVANTO_FULL_FS_DIR, and unmounts it afterwards, whatever the outcome.
 # Run with cmake -P:
 #
 #   cmake "-DEMULATOR=sh;wine-run.sh;wineprefix" -DTESTS=brivanto_tests.exe
-#         -DWORK=<scratch folder> -P run_wine_full_fs.cmake
+#         -DWORK=<scratch folder> -DFS_BYTES=65536 -P run_wine_full_fs.cmake
 #
 # Mounting needs root (CAP_SYS_ADMIN); where it is not allowed the script
 # prints "BRIVANTO-SKIP:" and the reason, and the test is marked skipped.
 
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var EMULATOR TESTS WORK)
+foreach(var EMULATOR TESTS WORK FS_BYTES)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "wine_full_fs: -D${var}=... is required")
   endif()
@@ -26,7 +28,7 @@ endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/scratch_dir.cmake)
 brivanto_scratch_dir(dir ${WORK} wine_full_fs)
-execute_process(COMMAND mount -t tmpfs -o size=16k,mode=0700 tmpfs ${dir}
+execute_process(COMMAND mount -t tmpfs -o size=${FS_BYTES},mode=0700 tmpfs ${dir}
   RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)
 if(NOT rc EQUAL 0)
   file(REMOVE_RECURSE ${dir})
