@@ -216,16 +216,28 @@ TEST(PlanFile, OpenInterruptedBySignalIsMadeAgain) {
       return Run.isDone || IsOpenCall(WaitingSyscall((pid_t)Run.iTid));
     });
     EXPECT_TRUE(isAgain) << c.zWhat << ": neither waits again nor ends";
-    /* The reader: it does not wait for a writer, and reads to the end. */
+    /* The reader: it does not wait for a writer, and reads to the end. A
+    ** read finds no writer (0) also in the moment between the open made
+    ** again and its taking the FIFO, so the end is the one after the
+    ** opener has returned, or 10 s. */
     std::string zGot;
     int iFd = open(zFifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     EXPECT_LE(0, iFd) << strerror(errno);
     if (iFd >= 0) {
       fcntl(iFd, F_SETFL, 0);
+      auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
       char aBuf[4096];
-      ssize_t n;
-      while ((n = read(iFd, aBuf, sizeof(aBuf))) > 0 || (n < 0 && errno == EINTR)) {
-        if (n > 0) zGot.append(aBuf, (size_t)n);
+      for (;;) {
+        int isDone = Run.isDone;
+        ssize_t n = read(iFd, aBuf, sizeof(aBuf));
+        if (n > 0) {
+          zGot.append(aBuf, (size_t)n);
+        } else if (n < 0 && errno != EINTR) {
+          break;
+        } else if (n == 0) {
+          if (isDone || std::chrono::steady_clock::now() > tEnd) break;
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
       }
       close(iFd);
     }
