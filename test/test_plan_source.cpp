@@ -145,7 +145,7 @@ __attribute__((noinline)) void FillStack(unsigned char cByte) {
 TEST(PlanSource, FieldsTheHostLeavesAloneAreZeroAndEmpty) {
   /* Items the host serves with navtype alone, or nothing at all, hold
   ** distinctive values in the stand-in ("LEAK", an IFR altitude), and the
-  ** stack is filled with 'G' bytes (as reals 1.2e34, an IFR altitude and
+  ** stack is filled with 'G' bytes (as reals 2.4e35, an IFR altitude and
   ** saturated degrees) before each export: neither, nor the item before,
   ** may show in a line. */
   const uint32_t kNav = FLSUPP_FIELD_NAVTYPE;
