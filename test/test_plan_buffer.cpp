@@ -283,6 +283,12 @@ TEST(PlanBuffer, EveryKindOfLineMeetsTheBuffersEnd) {
     const std::string zWant = Joined(aWant);
     SetPlan(aPlan);
 
+    /* ExportPlan, its buffer on its own stack (where ASan sees a write
+    ** past it), first. */
+    std::string zExported = TestPath("buffer_edge_export.pln");
+    ASSERT_EQ(1, ExportPlan(zExported.c_str())) << zWhat;
+    EXPECT_EQ(zWant, ReadBytes(zExported)) << zWhat << ", " << aPlan.size() << " items";
+
     /* The writer alone, into a buffer with its guard: it held what the
     ** prediction says after the last line, wrote nothing past aBuf, and
     ** the file is the lines. */
@@ -292,11 +298,6 @@ TEST(PlanBuffer, EveryKindOfLineMeetsTheBuffersEnd) {
     EXPECT_EQ(-1, FirstChangedGuard(&Guarded)) << zWhat << ": written past aBuf";
     EXPECT_EQ(Fill.nUsedAtEnd, nUsed) << zWhat << ": the buffer went to the file elsewhere";
     EXPECT_EQ(zWant, ReadBytes(zPath)) << zWhat << ", " << aPlan.size() << " items";
-
-    /* ExportPlan, its buffer on its own stack. */
-    std::string zExported = TestPath("buffer_edge_export.pln");
-    ASSERT_EQ(1, ExportPlan(zExported.c_str())) << zWhat;
-    EXPECT_EQ(zWant, ReadBytes(zExported)) << zWhat << ", " << aPlan.size() << " items";
   }
 }
 
