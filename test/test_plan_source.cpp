@@ -142,12 +142,29 @@ __attribute__((noinline)) void FillStack(unsigned char cByte) {
   __asm__ __volatile__("" : : "r"(aStack) : "memory");
 }
 
+/* Writes the current plan to zPath with the writer alone, the stack filled
+** with cByte once the file is open, right before ProcessFlightPlan, so
+** that no call of the file layer writes over the pattern first; returns 1
+** when the file was written and closed. */
+int WriteOnFilledStack(const std::string &zPath, unsigned char cByte) {
+  static tPlanOut Out;
+  tPlanFile hFile = PlanFileOpen(zPath.c_str());
+  if (hFile == PLAN_FILE_NONE) return 0;
+  PlanOutInit(&Out, hFile);
+  FillStack(cByte);
+  ProcessFlightPlan(&Out);
+  int isWritten = PlanOutFlush(&Out);
+  return PlanFileClose(hFile) && isWritten;
+}
+
 TEST(PlanSource, FieldsTheHostLeavesAloneAreZeroAndEmpty) {
   /* Items the host serves with navtype alone, or nothing at all, hold
   ** distinctive values in the stand-in ("LEAK", an IFR altitude), and the
   ** stack is filled with 'G' bytes (as reals 2.4e35, an IFR altitude and
-  ** saturated degrees) before each export: neither, nor the item before,
-  ** may show in a line. */
+  ** saturated degrees) before each export, through ExportPlan and through
+  ** the writer alone: neither, nor the item before, may show in a line.
+  ** (Under ASan's fake stacks the module's frames lie elsewhere, and the
+  ** item before is what shows.) */
   const uint32_t kNav = FLSUPP_FIELD_NAVTYPE;
   const std::string zZero = kZeroPlace;
   const tPlanRec Dept = FilledRec('G', ID_AIRPORT, "DEPT", "DEPARTURE NAME", 12.5,
@@ -189,8 +206,7 @@ TEST(PlanSource, FieldsTheHostLeavesAloneAreZeroAndEmpty) {
     FillStack('G');
     ASSERT_EQ(1, ExportPlan(zPath.c_str())) << c.zWhat;
     EXPECT_EQ(aWant, SplitLines(ReadText(zPath))) << c.zWhat << ", through ExportPlan";
-    FillStack('G');
-    ASSERT_EQ(1, WriteWithWriter(zPath)) << c.zWhat;
+    ASSERT_EQ(1, WriteOnFilledStack(zPath, 'G')) << c.zWhat;
     EXPECT_EQ(aWant, SplitLines(ReadText(zPath))) << c.zWhat << ", through the writer";
   }
   FlsuppSetFields(nullptr, 0);
