@@ -16,6 +16,11 @@
 **   4. PlanGetCount, then PlanGetItem for items 0 to n-1 in turn (the
 **      waypoint lines).
 ** That is 3 counts and 2n + 2 items; no index outside 0 to n-1 is asked.
+** The steps take n from the count just asked, as the host gives it: from
+** the second count steps 2 and 3, from the third step 4. A second count of
+** 1 or less asks for item 0 as the destination, and one of 0 or below for
+** no item in step 3, as a third of 0 or below for none in step 4; no index
+** below 0 is asked, whatever the counts, and the file is written whole.
 */
 #ifndef PLAN_SOURCE_H
 #define PLAN_SOURCE_H

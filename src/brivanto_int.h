@@ -77,6 +77,16 @@
    PLAN_ID_WIDTH + TEXT_LEN(", ") + NAV_LETTER_MAX + TEXT_LEN(", ") +       \
    PLACE_FIELDS_MAX + TEXT_LEN(",") + LINE_END_MAX)
 
+/* The longest key of a section line, "cruising_altitude=". */
+#define SECTION_KEY_MAX TEXT_LEN("cruising_altitude=")
+
+/* Room for the longest section line, line end included, as the writer
+** puts the section lines and the closing line together: a key followed by
+** the fields of the departure_id and destination_id lines. */
+#define SECTION_LINE_SIZE                                                   \
+  (SECTION_KEY_MAX + PLAN_ID_WIDTH + TEXT_LEN(", ") + PLACE_FIELDS_MAX +    \
+   LINE_END_MAX)
+
 /* Size of the output buffer on ExportPlan's stack: lines gather here and
 ** reach the file in writes of up to this many bytes. Chosen by timing the
 ** export with buffers of 1, 2, 4, 8, 16, 32 and 64 KiB on Linux and under

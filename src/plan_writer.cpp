@@ -32,15 +32,6 @@ int32_t TruncToInt32(double dValue) {
   return (int32_t)dValue;
 }
 
-/* The longest key of a section line, "cruising_altitude=". */
-#define SECTION_KEY_MAX TEXT_LEN("cruising_altitude=")
-
-/* Room for the longest section line, line end included: a key followed
-** by the fields of the departure_id and destination_id lines. */
-#define SECTION_LINE_SIZE                                                   \
-  (SECTION_KEY_MAX + PLAN_ID_WIDTH + TEXT_LEN(", ") + PLACE_FIELDS_MAX +    \
-   LINE_END_MAX)
-
 static_assert(SECTION_KEY_MAX + PLAN_NAME_WIDTH + LINE_END_MAX <=
                   SECTION_LINE_SIZE,
               "a key and a name fit a section line");
@@ -512,8 +503,10 @@ void ProcessFlightPlan(tPlanOut *OutFile) {
 
   int32_t j = PlanGetCount();
   FetchItem(&DeptRec, 0);
-  /* The last item; a count of INT32_MIN must not overflow. */
-  FetchItem(&DestRec, j > INT32_MIN ? j - 1 : INT32_MIN);
+  /* The last item. ExportPlan refused a count below 1, but a host's count
+  ** may drop since: at 1 or less the destination is item 0, as in a
+  ** one-item plan, so no index below 0 is asked. */
+  FetchItem(&DestRec, j > 1 ? j - 1 : 0);
 
   double dCruiseAlt = 0.0;
   for (int32_t i = 0; i < j; i++) {

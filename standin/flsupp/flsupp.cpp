@@ -3,11 +3,15 @@
 **
 ** Holds one plan in memory and serves it through PlanGetCount and
 ** PlanGetItem exactly as the host's flsupp would. An index outside the plan
-** fills the record with zeros. One plan per process: set it before any
-** thread reads it, and trace calls from one thread only.
+** fills the record with zeros. A test may have it copy only some fields
+** of an item, the rest of the caller's record left as it was, and script
+** the counts PlanGetCount gives. One plan per process: set it before any
+** thread reads it, and trace calls, choose fields and script counts from
+** one thread only.
 */
 #include "flsupp.h"
 
+#include <stddef.h>
 #include <string.h>
 
 #include <vector>
@@ -15,6 +19,51 @@
 /* The current plan and the count PlanGetCount reports. */
 static std::vector<tPlanRec> gPlan;
 static int32_t gCount = 0;
+
+/* The fields PlanGetItem copies of the first items (a FLSUPP_FIELD_ bit
+** each); items past them are copied whole. */
+static std::vector<uint32_t> gMask;
+
+/* The scripted counts, and how many of them PlanGetCount has given. */
+static std::vector<int32_t> gScript;
+static size_t gScriptUsed = 0;
+
+/* Where one field of a tPlanRec lies. */
+typedef struct tFieldPlace {
+  size_t nOffset;  /* its first byte in the record */
+  size_t nSize;    /* its bytes */
+} tFieldPlace;
+
+/* The place of one field of tPlanRec, named by its member. */
+#define FIELD_PLACE(member) \
+  { offsetof(tPlanRec, member), sizeof(((tPlanRec *)0)->member) }
+
+/* Every field of tPlanRec in declaration order: entry i is FlsuppSetFields'
+** bit i. */
+static constexpr tFieldPlace aField[FLSUPP_FIELD_COUNT] = {
+    FIELD_PLACE(navtype),     FIELD_PLACE(lat),
+    FIELD_PLACE(lon),         FIELD_PLACE(alt),
+    FIELD_PLACE(freq),        FIELD_PLACE(Id),
+    FIELD_PLACE(Name),        FIELD_PLACE(magdev),
+    FIELD_PLACE(approach),    FIELD_PLACE(range),
+    FIELD_PLACE(windVel),     FIELD_PLACE(windheading),
+    FIELD_PLACE(heading),     FIELD_PLACE(dist),
+    FIELD_PLACE(Tdist),       FIELD_PLACE(ete),
+    FIELD_PLACE(Tete),        FIELD_PLACE(fuel),
+    FIELD_PLACE(Tfuel),       FIELD_PLACE(headingXXX),
+    FIELD_PLACE(correctedheading), FIELD_PLACE(correctedvelocity),
+    FIELD_PLACE(reserved)};
+
+/* Returns 1 when the fields from entry i on follow each other without a
+** gap and end where the record ends. */
+static constexpr int FieldsTileTheRecord(size_t i, size_t nOffset) {
+  return i == FLSUPP_FIELD_COUNT
+             ? nOffset == sizeof(tPlanRec)
+             : aField[i].nOffset == nOffset &&
+                   FieldsTileTheRecord(i + 1, nOffset + aField[i].nSize);
+}
+static_assert(FieldsTileTheRecord(0, 0),
+              "the field table covers every byte of tPlanRec, in order");
 
 /* The call trace: where calls are recorded, its room, and calls so far. */
 static tFlsuppCall *gTrace = nullptr;
@@ -41,6 +90,26 @@ FLSUPP_API void FlsuppSetPlan(const tPlanRec *aRec, int32_t nRec) {
     gPlan.clear();
   }
   gCount = nRec;
+  gMask.clear();
+  gScript.clear();
+  gScriptUsed = 0;
+}
+
+FLSUPP_API void FlsuppSetFields(const uint32_t *aMask, int32_t nMask) {
+  if (aMask && nMask > 0) {
+    gMask.assign(aMask, aMask + nMask);
+  } else {
+    gMask.clear();
+  }
+}
+
+FLSUPP_API void FlsuppSetCounts(const int32_t *aCount, int32_t nCount) {
+  if (aCount && nCount > 0) {
+    gScript.assign(aCount, aCount + nCount);
+  } else {
+    gScript.clear();
+  }
+  gScriptUsed = 0;
 }
 
 FLSUPP_API void FlsuppTrace(tFlsuppCall *aCall, int32_t nMax) {
@@ -53,6 +122,7 @@ FLSUPP_API int32_t FlsuppTraceCount(void) { return gTraceCount; }
 
 FLSUPP_API int32_t FLSUPP_CALL PlanGetCount(void) {
   Record(0, 0);
+  if (gScriptUsed < gScript.size()) return gScript[gScriptUsed++];
   return gCount;
 }
 
@@ -62,7 +132,17 @@ FLSUPP_API int32_t FLSUPP_CALL PlanGetItem(tPlanRec *rec, int32_t index) {
     memset(rec, 0, sizeof(*rec));
     return 0;
   }
-  memcpy(rec, &gPlan[(size_t)index], sizeof(*rec));
+  const tPlanRec *pItem = &gPlan[(size_t)index];
+  if ((size_t)index >= gMask.size()) {
+    memcpy(rec, pItem, sizeof(*rec));
+    return 1;
+  }
+  for (int i = 0; i < FLSUPP_FIELD_COUNT; i++) {
+    if (gMask[(size_t)index] & (1u << i)) {
+      memcpy((char *)rec + aField[i].nOffset,
+             (const char *)pItem + aField[i].nOffset, aField[i].nSize);
+    }
+  }
   return 1;
 }
 

@@ -5,7 +5,11 @@
 ** the host's flsupp: it serves PlanGetCount and PlanGetItem (declared in
 ** plan_source.h) from a plan held in memory, which the stand-in host or a
 ** test hands it with FlsuppSetPlan. It can also record every call the
-** module makes, so tests can check the order of calls. Never shipped.
+** module makes, so tests can check the order of calls, copy only chosen
+** fields of an item (FlsuppSetFields), as a host that fills part of the
+** record does, and answer PlanGetCount from a scripted sequence of counts
+** (FlsuppSetCounts), as a host whose plan changes during an export does.
+** Never shipped.
 */
 #ifndef FLSUPP_H
 #define FLSUPP_H
@@ -29,13 +33,38 @@ typedef struct tFlsuppCall {
   int32_t index;   /* index asked for by PlanGetItem; 0 for PlanGetCount */
 } tFlsuppCall;
 
+/* The fields of a tPlanRec, a bit each, for FlsuppSetFields: bit i is
+** the record's i-th field in declaration order. */
+#define FLSUPP_FIELD_NAVTYPE (1u << 0)
+#define FLSUPP_FIELD_LAT (1u << 1)
+#define FLSUPP_FIELD_LON (1u << 2)
+#define FLSUPP_FIELD_ALT (1u << 3)
+#define FLSUPP_FIELD_FREQ (1u << 4)
+#define FLSUPP_FIELD_ID (1u << 5)
+#define FLSUPP_FIELD_NAME (1u << 6)
+/* magdev to correctedvelocity are bits 7 to 21, reserved bit 22. */
+#define FLSUPP_FIELD_COUNT 23
+#define FLSUPP_FIELDS_ALL ((1u << FLSUPP_FIELD_COUNT) - 1u)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* Makes aRec[0..nRec-1] the current plan (copied); PlanGetCount then
-** returns nRec, even when it is zero or negative. */
+** returns nRec, even when it is zero or negative. Every item is copied
+** whole again and no scripted count is left. */
 FLSUPP_API void FlsuppSetPlan(const tPlanRec *aRec, int32_t nRec);
+
+/* Makes PlanGetItem copy of item i (0 to nMask-1) only the fields whose
+** bits (FLSUPP_FIELD_...) aMask[i] sets, leaving every other byte of the
+** caller's record as it was; items from nMask on, and every item when
+** aMask is NULL, are copied whole. The masks are copied. */
+FLSUPP_API void FlsuppSetFields(const uint32_t *aMask, int32_t nMask);
+
+/* Makes the next nCount calls of PlanGetCount return aCount[0],
+** aCount[1], ... in turn, and the plan's count after them; the counts are
+** copied, and NULL or an nCount of 0 ends a script. */
+FLSUPP_API void FlsuppSetCounts(const int32_t *aCount, int32_t nCount);
 
 /* Starts recording calls into aCall (room for nMax); NULL stops recording. */
 FLSUPP_API void FlsuppTrace(tFlsuppCall *aCall, int32_t nMax);

@@ -1,0 +1,304 @@
+/*
+** test_plan_source.cpp - what the module makes of hosts that do less than
+** fill every record, or whose count changes during an export: fields the
+** host leaves alone come out as zeros and empty texts, with nothing of
+** the previous item or of the stack in them, and counts that drop to 0 or
+** below, or grow, after the first never make it ask for an index below 0
+** nor change the order of its calls. Also the stand-in flsupp's own ways
+** of being such a host (FlsuppSetFields, FlsuppSetCounts).
+*/
+#include <gtest/gtest.h>
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "test_util.h"
+
+namespace {
+
+/* The position and altitude fields of a record of zeros. */
+const char *const kZeroPlace = "N0* 0.00', E0* 0.00', +000000.00";
+
+/* Returns a record whose every byte is cByte but for the six fields the
+** writer reads, which hold the values given: a record a host fills whole
+** with distinctive values. */
+tPlanRec FilledRec(unsigned char cByte, int32_t navtype, const char *zId,
+                   const char *zName, double lat, double lon, double alt) {
+  tPlanRec Rec;
+  memset(&Rec, cByte, sizeof(Rec));
+  Rec.navtype = navtype;
+  Rec.lat = lat;
+  Rec.lon = lon;
+  Rec.alt = alt;
+  /* The NUL ends each text; the bytes after it keep cByte. */
+  memcpy(Rec.Id, zId, strlen(zId) + 1);
+  memcpy(Rec.Name, zName, strlen(zName) + 1);
+  return Rec;
+}
+
+TEST(FlsuppStandIn, CopiesOnlyTheChosenFields) {
+  /* Every byte of the item differs from the caller's 0xEE. */
+  tPlanRec Item;
+  unsigned char *pItem = (unsigned char *)&Item;
+  for (size_t i = 0; i < sizeof(Item); i++) pItem[i] = (unsigned char)(i % 200 + 1);
+  SetPlan({Item, Item});
+  /* The bytes PlanGetItem puts into a record of 0xEE for item iIndex. */
+  auto Copied = [&](int32_t iIndex) {
+    tPlanRec Rec;
+    memset(&Rec, 0xEE, sizeof(Rec));
+    PlanGetItem(&Rec, iIndex);
+    std::vector<int> a;
+    const unsigned char *p = (const unsigned char *)&Rec;
+    for (size_t i = 0; i < sizeof(Rec); i++) {
+      if (p[i] == pItem[i]) {
+        a.push_back((int)i);
+      } else {
+        EXPECT_EQ(0xEE, p[i]) << "byte " << i << " of item " << iIndex;
+      }
+    }
+    return a;
+  };
+  /* Each bit alone copies one field: a run of bytes that starts where the
+  ** previous bit's ends, the runs covering the record in order. */
+  std::vector<std::pair<int, int>> aRun;  /* each bit's first byte and size */
+  int nEnd = 0;
+  for (int iBit = 0; iBit < FLSUPP_FIELD_COUNT; iBit++) {
+    const uint32_t aMask[] = {1u << iBit};
+    FlsuppSetFields(aMask, 1);
+    std::vector<int> a = Copied(0);
+    ASSERT_FALSE(a.empty()) << "bit " << iBit;
+    EXPECT_EQ(nEnd, a.front()) << "bit " << iBit;
+    EXPECT_EQ((size_t)(a.back() - a.front() + 1), a.size()) << "bit " << iBit;
+    aRun.push_back({a.front(), (int)a.size()});
+    nEnd = a.back() + 1;
+    /* Items past the masks are copied whole. */
+    EXPECT_EQ(sizeof(tPlanRec), Copied(1).size()) << "bit " << iBit;
+  }
+  EXPECT_EQ((int)sizeof(tPlanRec), nEnd);
+  const struct {
+    uint32_t iBit;   /* the field's bit */
+    int nOffset;     /* where the field lies */
+    int nSize;       /* its bytes */
+  } aNamed[] = {
+      {FLSUPP_FIELD_NAVTYPE, offsetof(tPlanRec, navtype), 4},
+      {FLSUPP_FIELD_LAT, offsetof(tPlanRec, lat), 8},
+      {FLSUPP_FIELD_LON, offsetof(tPlanRec, lon), 8},
+      {FLSUPP_FIELD_ALT, offsetof(tPlanRec, alt), 8},
+      {FLSUPP_FIELD_FREQ, offsetof(tPlanRec, freq), 8},
+      {FLSUPP_FIELD_ID, offsetof(tPlanRec, Id), PLAN_ID_WIDTH},
+      {FLSUPP_FIELD_NAME, offsetof(tPlanRec, Name), PLAN_NAME_WIDTH},
+  };
+  for (const auto &c : aNamed) {
+    int iBit = __builtin_ctz(c.iBit);
+    EXPECT_EQ(std::make_pair(c.nOffset, c.nSize), aRun[(size_t)iBit]) << "bit " << iBit;
+  }
+  /* No field, every field, and masks switched off again. */
+  const uint32_t aNone[] = {0}, aAll[] = {FLSUPP_FIELDS_ALL};
+  FlsuppSetFields(aNone, 1);
+  EXPECT_TRUE(Copied(0).empty());
+  FlsuppSetFields(aAll, 1);
+  EXPECT_EQ(sizeof(tPlanRec), Copied(0).size());
+  FlsuppSetFields(aNone, 1);
+  FlsuppSetFields(nullptr, 0);
+  EXPECT_EQ(sizeof(tPlanRec), Copied(0).size());
+  /* A new plan is copied whole. */
+  FlsuppSetFields(aNone, 1);
+  SetPlan({Item});
+  EXPECT_EQ(sizeof(tPlanRec), Copied(0).size());
+}
+
+TEST(FlsuppStandIn, GivesTheScriptedCountsThenThePlans) {
+  SetPlan(std::vector<tPlanRec>(3, MakeRec(ID_VOR, "V", "", 0, 0, 0)));
+  const int32_t aCount[] = {7, 0, INT32_MIN};
+  FlsuppSetCounts(aCount, 3);
+  EXPECT_EQ(7, PlanGetCount());
+  EXPECT_EQ(0, PlanGetCount());
+  EXPECT_EQ(INT32_MIN, PlanGetCount());
+  EXPECT_EQ(3, PlanGetCount());
+  EXPECT_EQ(3, PlanGetCount());
+  /* A new plan, or an empty script, ends a script. */
+  FlsuppSetCounts(aCount, 3);
+  SetPlan(std::vector<tPlanRec>(2, MakeRec(ID_VOR, "V", "", 0, 0, 0)));
+  EXPECT_EQ(2, PlanGetCount());
+  FlsuppSetCounts(aCount, 3);
+  FlsuppSetCounts(nullptr, 0);
+  EXPECT_EQ(2, PlanGetCount());
+}
+
+/* Bytes of stack FillStack covers: more than ExportPlan's frames, output
+** buffer and records included. */
+const size_t kStackFill = 64 * 1024;
+
+/* Fills kStackFill bytes of stack below its caller with cByte, through
+** volatile stores in a function of its own, so that no compiler drops
+** them: whatever the export's frames then leave unwritten holds cByte. */
+__attribute__((noinline)) void FillStack(unsigned char cByte) {
+  volatile unsigned char aStack[kStackFill];
+  for (size_t i = 0; i < kStackFill; i++) aStack[i] = cByte;
+  __asm__ __volatile__("" : : "r"(aStack) : "memory");
+}
+
+/* Writes the current plan to zPath with the writer alone, the stack filled
+** with cByte once the file is open, right before ProcessFlightPlan, so
+** that no call of the file layer writes over the pattern first; returns 1
+** when the file was written and closed. */
+int WriteOnFilledStack(const std::string &zPath, unsigned char cByte) {
+  static tPlanOut Out;
+  tPlanFile hFile = PlanFileOpen(zPath.c_str());
+  if (hFile == PLAN_FILE_NONE) return 0;
+  PlanOutInit(&Out, hFile);
+  FillStack(cByte);
+  ProcessFlightPlan(&Out);
+  int isWritten = PlanOutFlush(&Out);
+  return PlanFileClose(hFile) && isWritten;
+}
+
+TEST(PlanSource, FieldsTheHostLeavesAloneAreZeroAndEmpty) {
+  /* Items the host serves with navtype alone, or nothing at all, hold
+  ** distinctive values in the stand-in ("LEAK", an IFR altitude), and the
+  ** stack is filled with 'G' bytes (as reals 2.4e35, an IFR altitude and
+  ** saturated degrees) before each export, through ExportPlan and through
+  ** the writer alone: neither, nor the item before, may show in a line.
+  ** (Under ASan's fake stacks the module's frames lie elsewhere, and the
+  ** item before is what shows.) */
+  const uint32_t kNav = FLSUPP_FIELD_NAVTYPE;
+  const std::string zZero = kZeroPlace;
+  const tPlanRec Dept = FilledRec('G', ID_AIRPORT, "DEPT", "DEPARTURE NAME", 12.5,
+                                  -45.25, 4321.0);
+  const struct {
+    const char *zWhat;               /* the case */
+    std::vector<tPlanRec> aPlan;     /* what the stand-in holds */
+    std::vector<uint32_t> aMask;     /* the fields it hands over */
+    std::vector<std::string> aWant;  /* the lines, the closing one but */
+  } aCase[] = {
+      {"item 0 whole, then navtype alone, then nothing",
+       {Dept, FilledRec('L', ID_VOR, "LEAK1", "LEAKED NAME", 33.0, 44.0, 30000.0),
+        FilledRec('L', ID_NDB, "LEAK2", "LEAKED NAME", 35.0, 46.0, 31000.0)},
+       {FLSUPP_FIELDS_ALL, kNav, 0},
+       {"[flightplan]", "title=DEPT to ", "description=DEPT, ", "type=VFR",
+        "routetype=2", "cruising_altitude=4321",
+        "departure_id=DEPT, N12* 30.00', W45* 15.00', +004321.00",
+        "departure_name=DEPARTURE NAME", "destination_id=, " + zZero,
+        "destination_name=", "alternate_name=",
+        "waypoint.0=DEPT, A, N12* 30.00', W45* 15.00', +004321.00,",
+        "waypoint.1=, V, " + zZero + ",", ";waypoint.1=, U, " + zZero + ","}},
+      {"every item navtype alone or nothing",
+       {FilledRec('L', ID_NDB, "LEAK0", "LEAKED NAME", 31.0, 42.0, 29000.0),
+        FilledRec('L', ID_VOR, "LEAK1", "LEAKED NAME", 33.0, 44.0, 30000.0),
+        FilledRec('L', ID_AIRPORT, "LEAK2", "LEAKED NAME", 35.0, 46.0, 31000.0)},
+       {kNav, 0, kNav},
+       {"[flightplan]", "title= to ", "description=, ", "type=VFR", "routetype=2",
+        "cruising_altitude=0", "departure_id=, " + zZero, "departure_name=",
+        "destination_id=, " + zZero, "destination_name=", "alternate_name=",
+        "waypoint.0=, N, " + zZero + ",", ";waypoint.0=, U, " + zZero + ",",
+        "waypoint.1=, A, " + zZero + ","}},
+  };
+  for (const auto &c : aCase) {
+    std::vector<std::string> aWant = c.aWant;
+    aWant.push_back(EXPECTED_CLOSING_LINE);
+    SetPlan(c.aPlan);
+    FlsuppSetFields(c.aMask.data(), (int32_t)c.aMask.size());
+    std::string zPath = TestPath("fields_left_alone.pln");
+    FillStack('G');
+    ASSERT_EQ(1, ExportPlan(zPath.c_str())) << c.zWhat;
+    EXPECT_EQ(aWant, SplitLines(ReadText(zPath))) << c.zWhat << ", through ExportPlan";
+    ASSERT_EQ(1, WriteOnFilledStack(zPath, 'G')) << c.zWhat;
+    EXPECT_EQ(aWant, SplitLines(ReadText(zPath))) << c.zWhat << ", through the writer";
+  }
+  FlsuppSetFields(nullptr, 0);
+}
+
+/* The calls of one export as {isItem, index} pairs. */
+typedef std::vector<std::pair<int, int>> tCalls;
+
+TEST(PlanSource, CountsThatChangeAskNoIndexBelowZero) {
+  /* The plan of three items and, past it, the zeros the stand-in gives
+  ** for items 3 and 4; zLetter NULL for an item written commented out. */
+  const struct {
+    const char *zId;      /* its Id */
+    const char *zLetter;  /* its type letters */
+    const char *zPlace;   /* its position and altitude fields */
+    int iAlt;             /* its altitude */
+  } aItem[] = {
+      {"P0", "A", "N10* 0.00', E20* 0.00', +001000.00", 1000},
+      {"P1", "V", "N11* 0.00', E21* 0.00', +003000.00", 3000},
+      {"P2", "A", "N12* 0.00', E22* 0.00', +002000.00", 2000},
+      {"", nullptr, kZeroPlace, 0},
+      {"", nullptr, kZeroPlace, 0},
+  };
+  const int32_t nPlan = 3;
+  const std::vector<tPlanRec> aPlan = {
+      MakeRec(ID_AIRPORT, "P0", "", 10.0, 20.0, 1000.0),
+      MakeRec(ID_VOR, "P1", "", 11.0, 21.0, 3000.0),
+      MakeRec(ID_AIRPORT, "P2", "", 12.0, 22.0, 2000.0)};
+  /* The second and third counts: gone, below zero, the lowest, one item,
+  ** the plan's, and more than the plan holds. */
+  const int32_t aCount[] = {0, -1, INT32_MIN, 1, nPlan, nPlan + 2};
+  const int kMaxCalls = 64;
+  for (int32_t nSecond : aCount) {
+    for (int32_t nThird : aCount) {
+      const std::string zWhat = "counts " + std::to_string(nPlan) + ", " +
+                                std::to_string(nSecond) + ", " + std::to_string(nThird);
+      SetPlan(aPlan);
+      const int32_t aScript[] = {nPlan, nSecond, nThird};
+      FlsuppSetCounts(aScript, 3);
+      std::string zPath = TestPath("changing_counts.pln");
+      tCalls aGot;
+      {
+        tCallTrace<kMaxCalls> Trace;
+        EXPECT_EQ(1, ExportPlan(zPath.c_str())) << zWhat;
+        ASSERT_LE(Trace.Count(), kMaxCalls) << zWhat;
+        for (int32_t i = 0; i < Trace.Count(); i++) {
+          aGot.push_back({Trace.aCall[i].isItem, Trace.aCall[i].index});
+        }
+      }
+      for (const auto &Call : aGot) EXPECT_LE(0, Call.second) << zWhat;
+
+      /* The order include/plan_source.h gives, each step taking its
+      ** count: the destination is item 0 for a second count of 1 or
+      ** less. */
+      const int32_t iDest = nSecond > 1 ? nSecond - 1 : 0;
+      tCalls aWant = {{0, 0}, {0, 0}, {1, 0}, {1, iDest}};
+      for (int32_t i = 0; i < nSecond; i++) aWant.push_back({1, i});
+      aWant.push_back({0, 0});
+      for (int32_t i = 0; i < nThird; i++) aWant.push_back({1, i});
+      EXPECT_EQ(aWant, aGot) << zWhat << " ({isItem, index} for each call)";
+
+      /* A whole file of the items asked: the highest altitude of those
+      ** the second count covers, a waypoint line for each the third does. */
+      int iCruise = 0;
+      for (int32_t i = 0; i < nSecond; i++) {
+        if (aItem[i].iAlt > iCruise) iCruise = aItem[i].iAlt;
+      }
+      const std::string zDeptId = aItem[0].zId, zDestId = aItem[iDest].zId;
+      std::vector<std::string> aLine = {
+          "[flightplan]",
+          "title=" + zDeptId + " to " + zDestId,
+          "description=" + zDeptId + ", " + zDestId,
+          "type=VFR",
+          "routetype=2",
+          "cruising_altitude=" + std::to_string(iCruise),
+          "departure_id=" + zDeptId + ", " + aItem[0].zPlace,
+          "departure_name=",
+          "destination_id=" + zDestId + ", " + aItem[iDest].zPlace,
+          "destination_name=",
+          "alternate_name="};
+      int iIgnore = 0;
+      for (int32_t i = 0; i < nThird; i++) {
+        const char *zLetter = aItem[i].zLetter;
+        if (!zLetter) iIgnore++;
+        aLine.push_back(std::string(zLetter ? "" : ";") + "waypoint." +
+                        std::to_string(i - iIgnore) + "=" + aItem[i].zId + ", " +
+                        (zLetter ? zLetter : "U") + ", " + aItem[i].zPlace + ",");
+      }
+      aLine.push_back(EXPECTED_CLOSING_LINE);
+      EXPECT_EQ(aLine, SplitLines(ReadText(zPath))) << zWhat;
+    }
+  }
+}
+
+}  // namespace
