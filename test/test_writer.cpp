@@ -4,7 +4,7 @@
 ** Position texts are checked against the bound the file format promises
 ** (printf_position.h), never against the module's own buffer size. Every
 ** number the writers put in a line is checked against printf at each edge
-** of their digit counts (aNumberEdge), through ExportPlan on every
+** of their digit counts (kNumberEdge), through ExportPlan on every
 ** platform.
 */
 #include <gtest/gtest.h>
@@ -219,14 +219,13 @@ double LatitudeWithMinutes(int32_t iDeg, double dMinutes) {
 ** MinutesHundredths table): latitudes chosen so that their minutes are
 ** exactly the smallest double of the binades of shift 64, 62 and 60 (and
 ** two inside that of 64: the double above its smallest, and the minutes
-** of 47.000005 degrees), the
-** largest a latitude gives of those of shift 64, 63 and 61 (the two
-** doubles above it come from none), the ties 0.125, 0.375 and 50.625
-** (also past 47 degrees) and the doubles beside them, and the double
-** below 60. Each latitude's
-** minutes are checked to be that double, and its text is the exact
-** "%0.2f" (ExactHundredthsText, test_oracles.h) on every platform; on
-** Linux glibc's too. */
+** of 47.000005 degrees), the largest a latitude gives of those of shift
+** 64, 63 and 61 (the two doubles above it come from none), the ties
+** 0.125, 0.375 and 50.625 (also past 47 degrees) and the doubles beside
+** them, and the double below 60. Each latitude's minutes are checked to
+** be that double, and its text is the exact "%0.2f"
+** (ExactHundredthsText, test_oracles.h) on every platform; on Linux
+** glibc's too. */
 TEST(DeciToMin, MinutesAtTheShortWaysEdgesThroughExportPlan) {
   const struct {
     int32_t iDeg;    /* whole degrees */
@@ -555,7 +554,7 @@ TEST(PlanWriter, WidestNumberedWaypointLinesAreWrittenWhole) {
 ** a million feet), and the top of the 32-bit range and one past it. Each
 ** row is written with either sign: -2^31 is INT32_MIN, and 2^31
 ** saturates. */
-const int64_t aNumberEdge[] = {
+const int64_t kNumberEdge[] = {
     0,          1,          2,          9,          10,
     11,         99,         100,        101,        999,
     1000,       1001,       9999,       10000,      10001,
@@ -572,7 +571,7 @@ std::string PrintfInt(const char *zFormat, int32_t iValue) {
   return sText;
 }
 
-/* Every number an export writes, at every edge of aNumberEdge, is the one
+/* Every number an export writes, at every edge of kNumberEdge, is the one
 ** printf writes: the cruising altitude ("%d"), the altitude field of the
 ** departure_id, destination_id and waypoint lines ("%0+7d.00") and the
 ** degrees of both positions (PrintfPosition, printf_position.h: a
@@ -581,7 +580,7 @@ std::string PrintfInt(const char *zFormat, int32_t iValue) {
 ** glibc's does). Each row is a one-item plan of its own, written by
 ** ExportPlan, its lines compared whole. */
 TEST(PlanWriter, NumbersAtEveryDigitCountAsPrintf) {
-  for (int64_t iEdge : aNumberEdge) {
+  for (int64_t iEdge : kNumberEdge) {
     for (int isNeg = 0; isNeg <= 1; isNeg++) {
       double dValue = isNeg ? -(double)iEdge : (double)iEdge;
       double dLat = isNeg ? dValue - 0.5 : dValue + 0.5;
@@ -604,7 +603,7 @@ TEST(PlanWriter, NumbersAtEveryDigitCountAsPrintf) {
   }
 }
 
-/* Every waypoint number at every edge of aNumberEdge is the one printf
+/* Every waypoint number at every edge of kNumberEdge is the one printf
 ** writes. A plan reaches the numbers -1 to about 10^5 through the export:
 ** one plan of a commented first item (-1) and 100,002 more (0 to 100,001)
 ** writes every number of up to six digits' edges, and each of its lines
@@ -634,7 +633,7 @@ TEST(PlanWriter, WaypointNumbersAtEveryDigitCountAsPrintf) {
   ASSERT_NE(PLAN_FILE_NONE, hFile) << zPath;
   tPlanOut Out;
   PlanOutInit(&Out, hFile);
-  for (int64_t iEdge : aNumberEdge) {
+  for (int64_t iEdge : kNumberEdge) {
     for (int64_t iNumber : {iEdge, -iEdge}) {
       if (iNumber >= -1 && iNumber <= kLastNumber) continue;
       if (iNumber > INT32_MAX) continue;
@@ -674,7 +673,10 @@ TEST(PutPosition, CutsAtEveryRoomAndWritesNoFurther) {
   };
   for (const auto &c : aCase) {
     char sWhole[POSITION_TEXT_BOUND];
-    DeciToMin(c.dValue, 0, sWhole);
+    {
+      tModuleX87 InModuleState;
+      DeciToMin(c.dValue, 0, sWhole);
+    }
     EXPECT_EQ(c.zText, sWhole) << c.dValue;
 #if !defined(_WIN32)
     PrintfPosition(c.dValue, 0, sWhole);
