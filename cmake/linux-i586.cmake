@@ -7,18 +7,19 @@
 # divl (src/real_text.cpp's DivWord). Google Benchmark is Debian's i386
 # one, beside the amd64 one (bench/bench-tools.sh).
 #
-# Like the DLL, the code is not position-independent
-# (cmake/linux-i586-nopic.cmake). What still differs from brivanto.dll:
-# the entry points are cdecl, not __stdcall, the calls into flsupp are
-# direct, not through an import table, and the file is written with POSIX
-# write, not WriteFile.
+# What still differs from brivanto.dll: the code is position-independent,
+# as a shared object's is, so EBX holds the GOT pointer and calls into
+# flsupp go through the PLT (the DLL's through its import table); the
+# entry points are cdecl, not __stdcall; the file is written with POSIX
+# write, not WriteFile. A build without position-independent code (text
+# relocations) counted 6% fewer instructions an item but ran about a
+# third slower, and is not used.
 set(CMAKE_C_COMPILER gcc)
 set(CMAKE_CXX_COMPILER g++)
 
 include(${CMAKE_CURRENT_LIST_DIR}/i586-cpu.cmake)
 set(CMAKE_C_FLAGS_INIT   "-m32 ${BRIVANTO_I586_CPU_FLAGS}")
 set(CMAKE_CXX_FLAGS_INIT "-m32 ${BRIVANTO_I586_CPU_FLAGS}")
-set(CMAKE_EXE_LINKER_FLAGS_INIT    "-m32 -no-pie")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32 -Wl,-z,notext")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32 -Wl,-z,notext")
-set(CMAKE_USER_MAKE_RULES_OVERRIDE ${CMAKE_CURRENT_LIST_DIR}/linux-i586-nopic.cmake)
+set(CMAKE_EXE_LINKER_FLAGS_INIT    "-m32")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
