@@ -92,12 +92,18 @@
 
 /* Size of the output buffer on ExportPlan's stack: lines gather here and
 ** reach the file in writes of up to this many bytes. Chosen by timing the
-** export with buffers of 1, 2, 4, 8, 16, 32 and 64 KiB on Linux and under
-** Wine (docs/performance.md#the-output-buffers-size): the smallest past
-** which the gain was within noise; Linux gained up to 16 KiB (fewer
-** writes), Wine nothing past 4 KiB. A frame above 4 KiB is probed page by
-** page on Windows (libgcc's __chkstk_ms), which every Windows stack grows
-** by; 16 KiB is four pages of the host's stack. */
+** export with buffers of 1, 2, 4, 8, 16, 32 and 64 KiB on Linux (median
+** CPU time, make bench's way) and under Wine (median wall time), on
+** 2026-12-25 on the 15-core development machine (the table: git log -p
+** -- docs/performance.md): the smallest past which the gain was within
+** noise. On Linux each doubling up to 16 KiB bought 5 to 15% (fewer
+** writes), 32 KiB nothing more, 64 KiB 10 to 18%, at the edge of what the
+** medians moved between two sweeps; under Wine nothing moved past 4 KiB.
+** A frame above 4 KiB is probed page by page on Windows (libgcc's
+** __chkstk_ms), which every Windows stack grows by; 16 KiB is four pages
+** of the host's stack, 64 KiB would be sixteen. A size that is not a
+** multiple of 4096 needs the page edges of test/plan_sizes.h extended
+** (its static_assert stops the build). */
 #define PLAN_BUFFER_SIZE 16384
 
 /* A file of the platform: a Windows HANDLE, or a POSIX descriptor. */
