@@ -117,3 +117,23 @@ if(WIN32)
       -P ${PROJECT_SOURCE_DIR}/test/scripts/check_package_reproducible.cmake)
   set_tests_properties(dll_and_zip_reproducible PROPERTIES TIMEOUT 900)
 endif()
+
+# ---- every name the developer documents cite exists ----
+# The backticked names of docs/*.md and CONTRIBUTING.md are held to the
+# tree (test/scripts/check_doc_names.cmake), and the check must refuse a
+# copy of the documents with three names planted that the code lacks
+# (test/probes/probe_unknown_doc_names.cmake).
+add_test(NAME doc_names_exist
+  COMMAND ${CMAKE_COMMAND} -DDOCS=${PROJECT_SOURCE_DIR}
+    -DSOURCE=${PROJECT_SOURCE_DIR}
+    -P ${PROJECT_SOURCE_DIR}/test/scripts/check_doc_names.cmake)
+set_tests_properties(doc_names_exist PROPERTIES
+  PASS_REGULAR_EXPRESSION "names the documents cite exist")
+add_test(NAME doc_name_check_rejects_unknown_names
+  COMMAND ${CMAKE_COMMAND} -DDOCS=${PROJECT_SOURCE_DIR}
+    -DSOURCE=${PROJECT_SOURCE_DIR}
+    -DWORK=${CMAKE_BINARY_DIR}/doc_name_check
+    -DCHECK=${PROJECT_SOURCE_DIR}/test/scripts/check_doc_names.cmake
+    -P ${PROJECT_SOURCE_DIR}/test/probes/probe_unknown_doc_names.cmake)
+set_tests_properties(doc_name_check_rejects_unknown_names PROPERTIES
+  PASS_REGULAR_EXPRESSION "refused the three planted names, those alone")
