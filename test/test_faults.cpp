@@ -454,16 +454,6 @@ TEST(FileFaults, FullFileSystemGivesZero) {
   EXPECT_LT(0, CheckFullFileSystem(Fs.Dir.zPath, aCase));
 }
 
-/* Returns the sizes of the writes a file of nBytes bytes is written in:
-** pieces of PLAN_BUFFER_SIZE bytes, the last one shorter. */
-std::vector<long long> BufferPieces(long long nBytes) {
-  std::vector<long long> a;
-  for (long long nAt = 0; nAt < nBytes; nAt += PLAN_BUFFER_SIZE) {
-    a.push_back(nBytes - nAt < PLAN_BUFFER_SIZE ? nBytes - nAt : PLAN_BUFFER_SIZE);
-  }
-  return a;
-}
-
 TEST(WriteSizes, EveryWriteButTheLastIsOneBuffer) {
   /* Over the size table (files that end a byte before, at and after each
   ** multiple of the buffer, and one of many buffers): the export's writes
@@ -478,7 +468,7 @@ TEST(WriteSizes, EveryWriteButTheLastIsOneBuffer) {
     std::vector<long long> aSize = WriteRecordStop();
     EXPECT_EQ(1, iResult) << c.zWhat;
     EXPECT_EQ(zWant, ReadBytes(zPath)) << c.zWhat;
-    EXPECT_EQ(BufferPieces((long long)zWant.size()), aSize)
+    EXPECT_EQ(WritePieces((long long)zWant.size()), aSize)
         << c.zWhat << ", " << zWant.size() << " bytes";
   }
 }

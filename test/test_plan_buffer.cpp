@@ -75,16 +75,6 @@ tFill FillOf(const std::vector<std::string> &aLine, size_t iTarget) {
   return Fill;
 }
 
-/* Returns the sizes of the writes a file of nBytes bytes is written in:
-** pieces of PLAN_BUFFER_SIZE bytes, the last one shorter. */
-std::vector<long long> WritePieces(long long nBytes) {
-  std::vector<long long> a;
-  for (long long nAt = 0; nAt < nBytes; nAt += PLAN_BUFFER_SIZE) {
-    a.push_back(nBytes - nAt < PLAN_BUFFER_SIZE ? nBytes - nAt : PLAN_BUFFER_SIZE);
-  }
-  return a;
-}
-
 /* Returns the bytes of aLine, in order. */
 std::string Joined(const std::vector<std::string> &aLine) {
   std::string z;

@@ -11,6 +11,8 @@
 #ifndef WRITE_RECORD_H
 #define WRITE_RECORD_H
 
+#include "brivanto_int.h"
+
 #if !defined(_WIN32)
 #  include <vector>
 
@@ -21,6 +23,16 @@ void WriteRecordStart(void);
 ** WriteRecordStart, in order, and a last -1 if there were more than it
 ** keeps. */
 std::vector<long long> WriteRecordStop(void);
+
+/* Returns the sizes of the writes an export of a file of nBytes bytes
+** makes: pieces of PLAN_BUFFER_SIZE bytes, the last one shorter. */
+inline std::vector<long long> WritePieces(long long nBytes) {
+  std::vector<long long> a;
+  for (long long nAt = 0; nAt < nBytes; nAt += PLAN_BUFFER_SIZE) {
+    a.push_back(nBytes - nAt < PLAN_BUFFER_SIZE ? nBytes - nAt : PLAN_BUFFER_SIZE);
+  }
+  return a;
+}
 #endif
 
 #endif /* WRITE_RECORD_H */
