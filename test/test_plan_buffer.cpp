@@ -328,7 +328,7 @@ TEST(PlanBuffer, EveryKindOfLineMeetsTheBuffersEnd) {
     ASSERT_EQ(1, WriteGuarded(&Guarded, zPath, &nUsed)) << zWhat;
     EXPECT_EQ(-1, FirstChangedGuard(&Guarded)) << zWhat << ": written past aBuf";
     EXPECT_EQ(Fill.nUsedAtEnd, nUsed)
-        << zWhat << ": a write before the last was not PLAN_BUFFER_SIZE bytes";
+        << zWhat << ": the writer held other than the bytes past the file's last boundary";
     EXPECT_EQ(zWant, ReadBytes(zPath)) << zWhat << ", " << aPlan.size() << " items";
   }
 }
