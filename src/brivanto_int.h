@@ -49,7 +49,10 @@
 #define TEXT_LEN(zLit) ((int)sizeof(zLit) - 1)
 
 /* Longest texts of the writer's fields: a 32-bit integer ("-2147483648"),
-** an altitude field ("-2147483648.00") and the type letters ("JA"). */
+** an altitude field ("-2147483648.00") and the type letters ("JA"); and
+** the longest minutes of the short way, below 64 ("64.00", 63.995 and
+** more rounded up). */
+#define MINUTES_SHORT_MAX TEXT_LEN("64.00")
 #define INT_TEXT_MAX TEXT_LEN("-2147483648")
 #define ALTITUDE_FIELD_MAX TEXT_LEN("-2147483648.00")
 #define NAV_LETTER_MAX 2
@@ -158,7 +161,8 @@ void ProcessFlightPlan(tPlanOut *OutFile);
 void PrintWayPoints(tPlanOut *OutFile);
 void PrintWayPoint(tPlanOut *OutFile, const tPlanRec *Rec, int32_t iNumber,
                    const char *zComment, const char *zNavType);
-void DeciToMin(double dCurValue, int isLat, char *sCurValue);
+char *PutMinutes(char *z, const char *zEnd, double dMinutes);
+char *PutPosition(char *z, const char *zEnd, double dCurValue, int isLat);
 int32_t TruncToInt32(double dValue);
 
 /* Size of the buffers handed to RealBitsText and MinutesText: room for any
@@ -167,9 +171,12 @@ int32_t TruncToInt32(double dValue);
 
 /* real_text.cpp: decimal text of doubles. */
 void RealBitsText(uint64_t iBits, int32_t nDecimals, char *sText);
-void MinutesText(double dMinutes, char *sText);
 int32_t MinutesHundredths(double dMinutes);
-char *PutMinutes(char *z, const char *zEnd, double dMinutes);
+
+/* buffer_texts.cpp (brivanto_texts: the tests, never the module): the
+** position text and the minutes, each into a buffer of its own. */
+void DeciToMin(double dCurValue, int isLat, char *sCurValue);
+void MinutesText(double dMinutes, char *sText);
 
 /* plan_dump.cpp (brivanto_dump: the stand-in host and the tests, never the
 ** module): the record dump, and RealText. */

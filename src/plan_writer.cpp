@@ -9,15 +9,17 @@
 ** into the output buffer (tPlanOut, on ExportPlan's stack): PlanOutPrep
 ** hands out the place after the bytes held, where room for the longest
 ** line of its kind is always left, and the helpers below (texts, whole
-** numbers, altitude fields and position text) each write at most up to
-** the end of that room, in every build. PlanOutAdd takes the line in;
-** once the buffer holds PLAN_BUFFER_SIZE bytes or more, PlanOutSpill hands
-** exactly PLAN_BUFFER_SIZE of them to the file and moves the rest of the
-** line, which spilled past them, to the front, so every write but the
-** last is PLAN_BUFFER_SIZE bytes. The module calls no function of the printf
+** numbers, altitude fields, position text and its minutes, whose short
+** text PutShortMinutes alone writes) each write at most up to the end of
+** that room, in every build. PlanOutAdd takes the line in; once the
+** buffer holds PLAN_BUFFER_SIZE bytes or more, PlanOutSpill hands exactly
+** PLAN_BUFFER_SIZE of them to the file and moves the rest of the line,
+** which spilled past them, to the front, so every write but the last is
+** PLAN_BUFFER_SIZE bytes. The module calls no function of the printf
 ** family, so neither a runtime's printf nor its locale is in the DLL.
 */
 #include <math.h>
+#include <string.h>
 
 #include "brivanto_int.h"
 
@@ -138,6 +140,23 @@ static inline char *PutPair(char *z, uint32_t u) {
   z[0] = aDigitPair[2 * u];
   z[1] = aDigitPair[2 * u + 1];
   return z + 2;
+}
+
+/* Writes the minutes of iHundredths hundredths (0 to 6400, as
+** MinutesHundredths gives them) at z, whose room takes MINUTES_SHORT_MAX
+** bytes: whole minutes with no leading zero, ".", two decimals, as
+** "%0.2f" has them. The one writer of the minutes' short text, for
+** PutPosition and PutMinutes alike; returns the byte after it. */
+static inline char *PutShortMinutes(char *z, int32_t iHundredths) {
+  BRIVANTO_INVARIANT(iHundredths >= 0 && iHundredths <= 6400);
+  uint32_t iWhole = (uint32_t)iHundredths / 100;
+  if (iWhole >= 10) {
+    z = PutPair(z, iWhole);
+  } else {
+    *z++ = (char)('0' + iWhole);
+  }
+  *z++ = '.';
+  return PutPair(z, (uint32_t)iHundredths % 100);
 }
 
 /* Writes u in decimal at z, whose room the caller has proved takes its
@@ -274,6 +293,29 @@ static void PlanOutAdd(tPlanOut *OutFile, const char *z) {
   if (OutFile->nUsed >= PLAN_BUFFER_SIZE) PlanOutSpill(OutFile);
 }
 
+/* Writes dMinutes at z as "%0.2f" writes it in the C locale, never past
+** zEnd (the text is cut there); returns the byte after it. */
+char *PutMinutes(char *z, const char *zEnd, double dMinutes) {
+  int32_t n = MinutesHundredths(dMinutes);
+  if (n < 0) {
+    uint64_t iBits;
+    memcpy(&iBits, &dMinutes, sizeof(iBits));
+    char sText[REAL_TEXT_SIZE];
+    RealBitsText(iBits, 2, sText);
+    for (int32_t i = 0; sText[i] && z < zEnd; i++) *z++ = sText[i];
+    return z;
+  }
+  /* Where the room takes the longest text, the text goes straight to z;
+  ** else it is made here and cut at zEnd. */
+  if (zEnd - z >= MINUTES_SHORT_MAX) return PutShortMinutes(z, n);
+  char sShort[MINUTES_SHORT_MAX];
+  const char *zShortEnd = PutShortMinutes(sShort, n);
+  for (const char *zFrom = sShort; zFrom < zShortEnd && z < zEnd; zFrom++) {
+    *z++ = *zFrom;
+  }
+  return z;
+}
+
 /* A double that holds one step of a position's minutes. The x87 keeps
 ** its results wider than a double in its registers (53-bit precision,
 ** which ExportPlan sets, but a wider exponent), so on 32-bit x86 each step
@@ -286,10 +328,9 @@ typedef double tStepDouble;
 #endif
 
 /* Longest position text whose minutes are below 64: the letter, the
-** degrees, "* ", the minutes ("64.00", 63.995 and more rounded up) and
-** "'". */
+** degrees, "* ", the minutes' short text and "'". */
 #define POSITION_SHORT_MAX                                                  \
-  (TEXT_LEN("N") + UINT_DIGITS_MAX + TEXT_LEN("* ") + TEXT_LEN("64.00") +   \
+  (TEXT_LEN("N") + UINT_DIGITS_MAX + TEXT_LEN("* ") + MINUTES_SHORT_MAX +   \
    TEXT_LEN("'"))
 static_assert(POSITION_SHORT_MAX <= POSITION_TEXT_MAX,
               "a position with short minutes is never cut");
@@ -298,8 +339,7 @@ static_assert(POSITION_SHORT_MAX <= POSITION_TEXT_MAX,
 ** else a longitude) at z, "%s%d* %0.2f'" as DeciToMin has it: at most
 ** POSITION_TEXT_MAX bytes, cut there as snprintf would cut it, and never
 ** past zEnd. Returns the byte after it. */
-static char *PutPosition(char *z, const char *zEnd, double dCurValue,
-                         int isLat) {
+char *PutPosition(char *z, const char *zEnd, double dCurValue, int isLat) {
   char cHemi;
   if (zEnd - z > POSITION_TEXT_MAX) zEnd = z + POSITION_TEXT_MAX;
   if (dCurValue < 0) {
@@ -326,14 +366,7 @@ static char *PutPosition(char *z, const char *zEnd, double dCurValue,
     *z++ = cHemi;
     z = PutUint(z, (uint32_t)iDeg);
     z = STORE_LITERAL(z, "* ");
-    uint32_t iWhole = (uint32_t)iHundredths / 100;
-    if (iWhole >= 10) {
-      z = PutPair(z, iWhole);
-    } else {
-      *z++ = (char)('0' + iWhole);
-    }
-    *z++ = '.';
-    z = PutPair(z, (uint32_t)iHundredths % 100);
+    z = PutShortMinutes(z, iHundredths);
     *z++ = '\'';
     return z;
   }
@@ -343,14 +376,6 @@ static char *PutPosition(char *z, const char *zEnd, double dCurValue,
   z = PUT_LITERAL(z, zEnd, "* ");
   z = PutMinutes(z, zEnd, dNewValue);
   return PUT_LITERAL(z, zEnd, "'");
-}
-
-/* Writes the position text of dCurValue (a latitude if isLat is nonzero,
-** else a longitude) into the POSITION_TEXT_SIZE-byte buffer sCurValue. */
-void DeciToMin(double dCurValue, int isLat, char *sCurValue) {
-  char *z = PutPosition(sCurValue, sCurValue + POSITION_TEXT_MAX, dCurValue,
-                        isLat);
-  *z = 0;
 }
 
 /* Writes the place fields of *Rec at z: its latitude and longitude texts

@@ -12,8 +12,8 @@
 ** default mode), through a bignum of 32-bit words on the stack.
 ** MinutesHundredths is the short way for the minutes of a position (0 <=
 ** minutes < 64): their hundredths, which the writer puts straight into its
-** line. PutMinutes writes them, and hands anything else to RealBitsText;
-** MinutesText is PutMinutes into a buffer of its own.
+** line (PutMinutes and PutPosition, src/plan_writer.cpp), handing any
+** other minutes to RealBitsText.
 */
 #include <string.h>
 
@@ -29,9 +29,6 @@
 /* Bits of a double's significand field, and its exponent bias. */
 #define DBL_FRAC_BITS 52
 #define DBL_EXP_BIAS 1023
-
-/* Longest text of the short way, "63.99". */
-#define MINUTES_SHORT_MAX TEXT_LEN("63.99")
 
 /* What a double is, by its exponent field. */
 #define REAL_FINITE 0   /* zero, denormal or normal */
@@ -294,42 +291,4 @@ int32_t MinutesHundredths(double dMinutes) {
   n += iRest > iHalf - (n & 1u);
   BRIVANTO_INVARIANT(n <= 6400);
   return (int32_t)n;
-}
-
-/* Writes dMinutes as MinutesText does at z, never past zEnd (the text is
-** cut there); returns the byte after it. */
-char *PutMinutes(char *z, const char *zEnd, double dMinutes) {
-  int32_t n = MinutesHundredths(dMinutes);
-  if (n < 0) {
-    uint64_t iBits;
-    memcpy(&iBits, &dMinutes, sizeof(iBits));
-    char sText[REAL_TEXT_SIZE];
-    RealBitsText(iBits, 2, sText);
-    for (int32_t i = 0; sText[i] && z < zEnd; i++) *z++ = sText[i];
-    return z;
-  }
-  /* Whole minutes (no leading zero), ".", two decimals. */
-  uint32_t iWhole = (uint32_t)n / 100;
-  uint32_t iFrac = (uint32_t)n % 100;
-  /* Where the room takes the longest text, as it does in every line, the
-  ** text goes straight to z; else it is made here and cut at zEnd. */
-  char sShort[MINUTES_SHORT_MAX];
-  char *zOut = zEnd - z >= MINUTES_SHORT_MAX ? z : sShort;
-  int32_t nOut = 0;
-  if (iWhole >= 10) zOut[nOut++] = (char)('0' + iWhole / 10);
-  zOut[nOut++] = (char)('0' + iWhole % 10);
-  zOut[nOut++] = '.';
-  zOut[nOut++] = (char)('0' + iFrac / 10);
-  zOut[nOut++] = (char)('0' + iFrac % 10);
-  if (zOut == z) return z + nOut;
-  for (int32_t i = 0; i < nOut && z < zEnd; i++) *z++ = sShort[i];
-  return z;
-}
-
-/* Writes dMinutes into the REAL_TEXT_SIZE-byte buffer sText as "%0.2f"
-** writes it in the C locale: a short integer way for 0 <= dMinutes < 64,
-** RealBitsText for anything else. */
-void MinutesText(double dMinutes, char *sText) {
-  /* RealBitsText's texts, and so PutMinutes', fit the buffer with a NUL. */
-  *PutMinutes(sText, sText + REAL_TEXT_SIZE - 1, dMinutes) = 0;
 }

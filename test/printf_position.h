@@ -5,10 +5,13 @@
 ** saturated whole degrees, the minutes in double precision) on its own and
 ** writes the text with the C library's "%s%d* %0.2f'". In the C locale with
 ** glibc that is exactly what the module must write, so the number check and
-** the unit tests compare the module's own text with it. Linux only: MinGW's
-** printf differs for values far out of range. Nothing here comes from the
-** module: the buffer bound is the one the file format promises, and the
-** degrees are saturated by a truncation of this file's own.
+** the unit tests compare the module's own text with it. On Linux for any
+** position; MinGW's printf differs for minutes far out of range, and the
+** tests take it there only for minutes that are exact in a few digits
+** (whole and half degrees), which it writes as glibc does. Nothing here
+** comes from the module: the buffer bound is the one the file format
+** promises, and the degrees are saturated by a truncation of this file's
+** own.
 */
 #ifndef PRINTF_POSITION_H
 #define PRINTF_POSITION_H

@@ -8,8 +8,12 @@
 ** just under the half, the smallest minutes that round up, NaN with either
 ** sign, infinities, DBL_MAX), and the dump's reals. The expected texts are
 ** glibc's; on Linux every row is also checked against snprintf, so the
-** table cannot drift from it. ExportPlan in the hostile states a host may
-** leave behind is in test_process_state.cpp.
+** table cannot drift from it. MinutesHundredths, PutMinutes and
+** MinutesText at every edge of the short way (every shift, every tie,
+** either side of 0, 60 and 64) against the exact rounding of an integer
+** oracle of the tests' own (ExactHundredths, test_oracles.h) on every
+** platform, and PutMinutes at every room. ExportPlan in the hostile
+** states a host may leave behind is in test_process_state.cpp.
 */
 #include <float.h>
 #include <math.h>
@@ -205,6 +209,118 @@ TEST(MinutesText, ShortWayAgreesWithRealTextNearEveryHundredth) {
       MinutesText(dValue, sShort);
       RealText(dValue, 2, sExact);
       ASSERT_STREQ(sShort, sExact) << "minutes " << dValue;
+    }
+  }
+}
+
+/* A significand with bits set in both of its 32-bit words: that of the
+** minutes of 47.000005 degrees. */
+const uint64_t kMidSignificand = UINT64_C(0x3A92A30700000);
+
+/* Returns the minutes at the edges of MinutesHundredths' way from the
+** bits, and of the short text after it:
+** - the smallest and the largest double of every binade it shifts by 47
+**   ([32, 64)) to 61 ([2^-9, 2^-8)), of those past it that round to 0
+**   without a shift, 62 to 70, and of the lowest normal binade (1074),
+**   and, in each of these binades, the double above the smallest and
+**   that of kMidSignificand: the smallest and the largest of a binade
+**   keep their text even when its shift is lost, these do not;
+** - every tie below 64, an odd multiple of 1/8 (hundredths of exactly
+**   .5: 0.125, 0.375, ..., 50.625, ..., 63.875), and the doubles either
+**   side of each;
+** - the doubles either side of 64 (where RealBitsText takes over), 60
+**   and 0: +0, -0, the smallest denormal and its negative, the largest
+**   denormal;
+** - the doubles either side of 0.005, 9.995 and 63.995, where the text
+**   gains a hundredth, a digit and 64.00, and of 10, the first minutes of
+**   two digits. */
+std::vector<double> MinutesEdges() {
+  std::vector<double> a;
+  for (int32_t iShift = 47; iShift <= 70; iShift++) {
+    uint64_t iField = (uint64_t)(1075 - iShift);
+    a.push_back(FromBits(iField << 52));
+    a.push_back(FromBits((iField << 52) | 1));
+    a.push_back(FromBits((iField << 52) | kMidSignificand));
+    a.push_back(FromBits((iField << 52) | ((UINT64_C(1) << 52) - 1)));
+  }
+  a.push_back(DBL_MIN);
+  a.push_back(StepDouble(2.0 * DBL_MIN, -1));
+  for (int32_t j = 1; j < 64 * 8; j += 2) {
+    double dTie = j / 8.0;
+    for (int64_t iStep = -1; iStep <= 1; iStep++) a.push_back(StepDouble(dTie, iStep));
+  }
+  for (double dEdge : {64.0, 60.0, 0.005, 9.995, 63.995, 10.0}) {
+    for (int64_t iStep = -1; iStep <= 1; iStep++) a.push_back(StepDouble(dEdge, iStep));
+  }
+  for (double dZero : {0.0, -0.0, dMinDenormal, -dMinDenormal, dMaxDenormal}) a.push_back(dZero);
+  return a;
+}
+
+/* At every edge of MinutesEdges, MinutesHundredths gives the exact
+** hundredths (ExactHundredths, test_oracles.h: integer arithmetic of the
+** test's own, on every platform) for minutes from +0 up to below 64 and
+** -1 for the rest, and PutMinutes and MinutesText the exact "%.2f" text,
+** PutMinutes writing no byte after it. These are the functions the export
+** runs (PutPosition takes MinutesHundredths, and the one writer of the
+** short text PutMinutes takes), and the windows suite runs them as the
+** DLL's objects. On
+** Linux every row is also checked against glibc's snprintf, so the
+** oracle cannot drift from it. */
+TEST(MinutesHundredths, EveryShiftTieAndEdgeRoundsExactly) {
+  const double dSixtyFour = 64.0;
+  uint64_t iSixtyFour;
+  memcpy(&iSixtyFour, &dSixtyFour, sizeof(iSixtyFour));
+  for (double dMinutes : MinutesEdges()) {
+    std::string zWant = ExactHundredthsText(dMinutes);
+    ASSERT_NE("", zWant) << dMinutes;
+#if !defined(_WIN32)
+    char sPrintf[REAL_TEXT_SIZE];
+    snprintf(sPrintf, sizeof(sPrintf), "%.2f", dMinutes);
+    ASSERT_EQ(zWant, sPrintf) << "the oracle disagrees with glibc for " << dMinutes;
+#endif
+    uint64_t iBits;
+    memcpy(&iBits, &dMinutes, sizeof(iBits));
+    int64_t iWant = iBits < iSixtyFour ? ExactHundredths(dMinutes) : -1;
+    EXPECT_EQ(iWant, MinutesHundredths(dMinutes)) << std::hexfloat << dMinutes;
+
+    char aBuf[REAL_TEXT_SIZE + 16];
+    memset(aBuf, 0x5A, sizeof(aBuf));
+    char *zEnd = PutMinutes(aBuf, aBuf + REAL_TEXT_SIZE, dMinutes);
+    EXPECT_EQ(zWant, std::string(aBuf, zEnd)) << std::hexfloat << dMinutes;
+    for (size_t i = (size_t)(zEnd - aBuf); i < sizeof(aBuf); i++) {
+      ASSERT_EQ(0x5A, aBuf[i]) << "PutMinutes wrote past its text for " << dMinutes;
+    }
+    char sText[REAL_TEXT_SIZE];
+    MinutesText(dMinutes, sText);
+    EXPECT_EQ(zWant, sText) << std::hexfloat << dMinutes;
+  }
+}
+
+/* PutMinutes cuts the text at its room as snprintf cuts, and writes no
+** byte past it, for every room from none to one more than the text: the
+** short text goes straight into a room of MINUTES_SHORT_MAX and more and
+** is made aside in a smaller one; the long text is cut by RealBitsText's
+** copy. */
+TEST(PutMinutes, CutsAtEveryRoomAndWritesNoFurther) {
+  const struct {
+    double dMinutes;    /* the minutes written */
+    const char *zText;  /* their whole text */
+  } aCase[] = {
+      {0.0, "0.00"},        {9.994, "9.99"},        {9.996, "10.00"},
+      {63.99, "63.99"},     {63.999, "64.00"},      {64.0, "64.00"},
+      {1234.5, "1234.50"},
+  };
+  for (const auto &c : aCase) {
+    int nText = (int)strlen(c.zText);
+    for (int nRoom = 0; nRoom <= nText + 1; nRoom++) {
+      char aBuf[32];
+      memset(aBuf, 0x5A, sizeof(aBuf));
+      char *zEnd = PutMinutes(aBuf, aBuf + nRoom, c.dMinutes);
+      std::string zWant = std::string(c.zText).substr(0, (size_t)nRoom);
+      EXPECT_EQ(zWant, std::string(aBuf, zEnd)) << c.dMinutes << " in " << nRoom;
+      for (size_t i = (size_t)(zEnd - aBuf); i < sizeof(aBuf); i++) {
+        ASSERT_EQ(0x5A, aBuf[i]) << c.dMinutes << " in " << nRoom;
+      }
     }
   }
 }

@@ -2,7 +2,10 @@
 ** test_writer.cpp - the plan file writer: position and altitude text, the
 ** VFR/IFR choice, type letters, waypoint numbering and the whole file.
 ** Position texts are checked against the bound the file format promises
-** (printf_position.h), never against the module's own buffer size.
+** (printf_position.h), never against the module's own buffer size. Every
+** number the writers put in a line is checked against printf at each edge
+** of their digit counts (kNumberEdge), through ExportPlan on every
+** platform.
 */
 #include <gtest/gtest.h>
 
@@ -182,6 +185,95 @@ TEST(DeciToMin, OutOfRangeTextIsBoundedAndAsPrintf) {
 #endif
     }
   }
+}
+
+/* Returns a latitude of iDeg whole degrees whose minutes, by the position
+** text's own steps in double precision (PrintfPosition's, in the module's
+** x87 state on 32-bit x86), are exactly dMinutes; NaN when none is found.
+** The steps are undone one by one, each over the 129 doubles nearest its
+** quotient: the division by 100, the product with 60, the product with
+** 100; the latitude found is then checked by the steps themselves. */
+double LatitudeWithMinutes(int32_t iDeg, double dMinutes) {
+  tModuleX87 InModuleState;
+  const int64_t kNear = 64;
+  for (int64_t i = -kNear; i <= kNear; i++) {
+    volatile double dSixtyFold = StepDouble(100.0 * dMinutes, i);
+    if (dSixtyFold / 100.0 != dMinutes) continue;
+    for (int64_t j = -kNear; j <= kNear; j++) {
+      volatile double dHundredFold = StepDouble(dSixtyFold / 60.0, j);
+      if (60.0 * dHundredFold != dSixtyFold) continue;
+      for (int64_t k = -kNear; k <= kNear; k++) {
+        volatile double dLat = iDeg + StepDouble(dHundredFold / 100.0, k);
+        volatile double dStep = 100.0 * (dLat - PrintfDegrees(dLat));
+        dStep = 60.0 * dStep;
+        dStep = dStep / 100.0;
+        if (PrintfDegrees(dLat) == iDeg && dStep == dMinutes) return dLat;
+      }
+    }
+  }
+  return kNaN;
+}
+
+/* Minutes at the edges of the short way reach the file through ExportPlan
+** as they come out of the module's functions (test_numbers.cpp's
+** MinutesHundredths table): latitudes chosen so that their minutes are
+** exactly the smallest double of the binades of shift 64, 62 and 60 (and
+** two inside that of 64: the double above its smallest, and the minutes
+** of 47.000005 degrees), the largest a latitude gives of those of shift
+** 64, 63 and 61 (the two doubles above it come from none), the ties
+** 0.125, 0.375 and 50.625 (also past 47 degrees) and the doubles beside
+** them, and the double below 60. Each latitude's minutes are checked to
+** be that double, and its text is the exact "%0.2f"
+** (ExactHundredthsText, test_oracles.h) on every platform; on Linux
+** glibc's too. */
+TEST(DeciToMin, MinutesAtTheShortWaysEdgesThroughExportPlan) {
+  const struct {
+    int32_t iDeg;    /* whole degrees */
+    uint64_t iBits;  /* the minutes' bits */
+  } aCase[] = {
+      {0, UINT64_C(0x3F30000000000000)},  /* 2^-12: shift 64 */
+      {0, UINT64_C(0x3F30000000000001)},
+      {47, UINT64_C(0x3F33A92A30700000)}, /* 47.000005 */
+      {0, UINT64_C(0x3F3FFFFFFFFFFFFD)},  /* below 2^-11 */
+      {0, UINT64_C(0x3F4FFFFFFFFFFFFD)},  /* below 2^-10: shift 63 */
+      {0, UINT64_C(0x3F50000000000000)},  /* 2^-10: shift 62 */
+      {0, UINT64_C(0x3F6FFFFFFFFFFFFD)},  /* below 2^-8: shift 61 */
+      {0, UINT64_C(0x3F70000000000000)},  /* 2^-8: shift 60 */
+      {0, UINT64_C(0x3FBFFFFFFFFFFFFD)},  /* below 0.125 */
+      {0, UINT64_C(0x3FC0000000000000)},  /* 0.125 */
+      {0, UINT64_C(0x3FC0000000000001)},
+      {0, UINT64_C(0x3FD7FFFFFFFFFFFF)},  /* below 0.375 */
+      {0, UINT64_C(0x3FD8000000000000)},  /* 0.375 */
+      {0, UINT64_C(0x3FD8000000000001)},
+      {0, UINT64_C(0x40494FFFFFFFFFFF)},  /* below 50.625 */
+      {0, UINT64_C(0x4049500000000000)},  /* 50.625 */
+      {47, UINT64_C(0x4049500000000000)},
+      {0, UINT64_C(0x4049500000000001)},
+      {0, UINT64_C(0x404DFFFFFFFFFFFF)},  /* below 60 */
+  };
+  std::vector<tPlanRec> aPlan;
+  std::vector<std::string> azWant;
+  for (const auto &c : aCase) {
+    double dMinutes = FromBits(c.iBits);
+    double dLat = LatitudeWithMinutes(c.iDeg, dMinutes);
+    ASSERT_FALSE(dLat != dLat) << "no latitude of " << c.iDeg
+                               << " degrees has the minutes " << std::hexfloat << dMinutes;
+    std::string zLat = "N" + std::to_string(c.iDeg) + "* " + ExactHundredthsText(dMinutes) + "'";
+    aPlan.push_back(MakeRec(ID_VOR, "M", "", dLat, 0.0, 0.0));
+    azWant.push_back("waypoint." + std::to_string(azWant.size()) + "=M, V, " + zLat +
+                     ", E0* 0.00', +000000.00,");
+#if !defined(_WIN32)
+    char sPrintf[POSITION_TEXT_BOUND];
+    PrintfPosition(dLat, 1, sPrintf);
+    EXPECT_EQ(zLat, sPrintf) << "the oracle disagrees with glibc";
+#endif
+  }
+  SetPlan(aPlan);
+  std::string zPath = TestPath("minutes_edges.pln");
+  ASSERT_EQ(1, ExportPlan(zPath.c_str()));
+  std::vector<std::string> aLine = LinesStarting(ReadText(zPath), "waypoint.");
+  ASSERT_EQ(azWant.size(), aLine.size());
+  for (size_t i = 0; i < azWant.size(); i++) EXPECT_EQ(azWant[i], aLine[i]);
 }
 
 TEST(TruncToInt32, TruncatesTowardZeroAndSaturates) {
@@ -454,6 +546,159 @@ TEST(PlanWriter, WidestNumberedWaypointLinesAreWrittenWhole) {
   }
   EXPECT_EQ(306u + LINE_END_MAX - 1, aCase[0].zWant.size());
   EXPECT_EQ(aCase[0].zWant.size(), aCase[2].zWant.size());
+}
+
+/* The edges of the number writers: 0, every power of ten from 1 to 10^9
+** and the values either side of it (the digit counts of DigitCount, the
+** pairs of PutUint, the zeros of PutDigits, the altitude's short way below
+** a million feet), and the top of the 32-bit range and one past it. Each
+** row is written with either sign: -2^31 is INT32_MIN, and 2^31
+** saturates. */
+const int64_t kNumberEdge[] = {
+    0,          1,          2,          9,          10,
+    11,         99,         100,        101,        999,
+    1000,       1001,       9999,       10000,      10001,
+    99999,      100000,     100001,     999999,     1000000,
+    1000001,    9999999,    10000000,   10000001,   99999999,
+    100000000,  100000001,  999999999,  1000000000, 1000000001,
+    2147483646, 2147483647, 2147483648,
+};
+
+/* Returns the text snprintf writes for zFormat and the 32-bit iValue. */
+std::string PrintfInt(const char *zFormat, int32_t iValue) {
+  char sText[64];
+  snprintf(sText, sizeof(sText), zFormat, (int)iValue);
+  return sText;
+}
+
+/* Every number an export writes, at every edge of kNumberEdge, is the one
+** printf writes: the cruising altitude ("%d"), the altitude field of the
+** departure_id, destination_id and waypoint lines ("%0+7d.00") and the
+** degrees of both positions (PrintfPosition, printf_position.h: a
+** latitude of a half degree past the row, a longitude of the row's whole
+** degrees, whose minutes are exact, so MinGW's printf writes them as
+** glibc's does). Each row is a one-item plan of its own, written by
+** ExportPlan, its lines compared whole. */
+TEST(PlanWriter, NumbersAtEveryDigitCountAsPrintf) {
+  for (int64_t iEdge : kNumberEdge) {
+    for (int isNeg = 0; isNeg <= 1; isNeg++) {
+      double dValue = isNeg ? -(double)iEdge : (double)iEdge;
+      double dLat = isNeg ? dValue - 0.5 : dValue + 0.5;
+      SetPlan({MakeRec(ID_VOR, "E", "", dLat, dValue, dValue)});
+      std::string zPath = TestPath("number_edges.pln");
+      ASSERT_EQ(1, ExportPlan(zPath.c_str())) << dValue;
+      std::vector<std::string> aLine = SplitLines(ReadText(zPath));
+      ASSERT_EQ(13u, aLine.size()) << dValue;
+      int32_t iAlt = PrintfDegrees(dValue);
+      char sLat[POSITION_TEXT_BOUND];
+      char sLon[POSITION_TEXT_BOUND];
+      PrintfPosition(dLat, 1, sLat);
+      PrintfPosition(dValue, 0, sLon);
+      std::string zPlace = std::string(sLat) + ", " + sLon + ", " + PrintfInt("%0+7d.00", iAlt);
+      EXPECT_EQ(PrintfInt("cruising_altitude=%d", dValue > 0 ? iAlt : 0), aLine[5]);
+      EXPECT_EQ("departure_id=E, " + zPlace, aLine[6]);
+      EXPECT_EQ("destination_id=E, " + zPlace, aLine[8]);
+      EXPECT_EQ("waypoint.0=E, V, " + zPlace + ",", aLine[11]);
+    }
+  }
+}
+
+/* Every waypoint number at every edge of kNumberEdge is the one printf
+** writes. A plan reaches the numbers -1 to about 10^5 through the export:
+** one plan of a commented first item (-1) and 100,002 more (0 to 100,001)
+** writes every number of up to six digits' edges, and each of its lines
+** is checked. The numbers beyond, up to INT32_MAX, and those below -1,
+** down to INT32_MIN, which no plan a test can serve reaches (PrintWayPoints
+** numbers from -1 up), go through PrintWayPoint directly, as in
+** WidestNumberedWaypointLinesAreWrittenWhole, the negative ones commented
+** out. */
+TEST(PlanWriter, WaypointNumbersAtEveryDigitCountAsPrintf) {
+  const int32_t kLastNumber = 100001;
+  const char *const zFields = ", N0* 0.00', E0* 0.00', +000000.00,";
+  std::vector<tPlanRec> aPlan(1, MakeRec(2, "C", "", 0, 0, 0));
+  aPlan.resize((size_t)kLastNumber + 2, MakeRec(ID_NDB, "W", "", 0, 0, 0));
+  SetPlan(aPlan);
+  std::string zPath = TestPath("waypoint_numbers.pln");
+  ASSERT_EQ(1, ExportPlan(zPath.c_str()));
+  std::vector<std::string> aLine = SplitLines(ReadText(zPath));
+  ASSERT_EQ(aPlan.size() + 12, aLine.size());
+  EXPECT_EQ(std::string(";waypoint.-1=C, U") + zFields, aLine[11]);
+  for (int32_t iNumber = 0; iNumber <= kLastNumber; iNumber++) {
+    ASSERT_EQ(PrintfInt("waypoint.%d=W, N", iNumber) + zFields, aLine[12 + (size_t)iNumber]);
+  }
+
+  tPlanRec Rec = MakeRec(ID_NDB, "W", "", 0, 0, 0);
+  std::string zWant;
+  tPlanFile hFile = PlanFileOpen(zPath.c_str());
+  ASSERT_NE(PLAN_FILE_NONE, hFile) << zPath;
+  tPlanOut Out;
+  PlanOutInit(&Out, hFile);
+  for (int64_t iEdge : kNumberEdge) {
+    for (int64_t iNumber : {iEdge, -iEdge}) {
+      if (iNumber >= -1 && iNumber <= kLastNumber) continue;
+      if (iNumber > INT32_MAX) continue;
+      const char *zComment = iNumber < 0 ? ";" : "";
+      PrintWayPoint(&Out, &Rec, (int32_t)iNumber, zComment, "N");
+      zWant += PrintfInt(iNumber < 0 ? ";waypoint.%d=W, N" : "waypoint.%d=W, N", (int32_t)iNumber) +
+               zFields + "\n";
+    }
+  }
+  EXPECT_EQ(1, PlanOutFlush(&Out));
+  EXPECT_EQ(1, PlanFileClose(hFile));
+  EXPECT_EQ(zWant, ReadText(zPath));
+}
+
+/* PutPosition cuts the position text at its room as snprintf cuts it,
+** writes no byte past it and never more than POSITION_TEXT_MAX, for every
+** room from none to one more than the text (and past POSITION_TEXT_MAX
+** for a text that reaches it): the short way takes a room of
+** POSITION_SHORT_MAX (the widest short text, ten digits of degrees and
+** five of minutes) and more, the long way and PutDigits' cut any room
+** below. Every row's whole text is also written by DeciToMin, and on
+** Linux by glibc. */
+TEST(PutPosition, CutsAtEveryRoomAndWritesNoFurther) {
+  const std::string zLong = std::string("E2147483647* ") + zMinutes1e300Cut;
+  const struct {
+    double dValue;      /* decimal degrees, as a longitude */
+    std::string zText;  /* the whole text */
+  } aCase[] = {
+      {0.0, "E0* 0.00'"},
+      {-10.5, "W10* 30.00'"},
+      {1000000000.5, "E1000000000* 30.00'"},
+      {-2147483646.75, "W2147483646* 45.00'"},
+      {2147483647.9999998, "E2147483647* 60.00'"},
+      {1e10, "E2147483647* 471150981180.00'"},
+      {kNaN, "E0* nan'"},
+      {1e300, zLong},
+  };
+  for (const auto &c : aCase) {
+    char sWhole[POSITION_TEXT_BOUND];
+    {
+      tModuleX87 InModuleState;
+      DeciToMin(c.dValue, 0, sWhole);
+    }
+    EXPECT_EQ(c.zText, sWhole) << c.dValue;
+#if !defined(_WIN32)
+    PrintfPosition(c.dValue, 0, sWhole);
+    EXPECT_EQ(c.zText, sWhole) << "the table row disagrees with glibc";
+#endif
+    int nLast = (int)c.zText.size() + 1;
+    if (nLast >= POSITION_TEXT_MAX) nLast = POSITION_TEXT_MAX + 2;
+    for (int nRoom = 0; nRoom <= nLast; nRoom++) {
+      char aBuf[POSITION_TEXT_BOUND + 16];
+      memset(aBuf, 0x5A, sizeof(aBuf));
+      char *zEnd;
+      {
+        tModuleX87 InModuleState;
+        zEnd = PutPosition(aBuf, aBuf + nRoom, c.dValue, 0);
+      }
+      EXPECT_EQ(c.zText.substr(0, (size_t)nRoom), std::string(aBuf, zEnd))
+          << c.dValue << " in " << nRoom;
+      for (size_t i = (size_t)(zEnd - aBuf); i < sizeof(aBuf); i++) {
+        ASSERT_EQ(0x5A, aBuf[i]) << c.dValue << " in " << nRoom;
+      }
+    }
+  }
 }
 
 TEST(PlanWriter, FieldsOutsideTheSixUsedChangeNothing) {

@@ -98,6 +98,25 @@ foreach(case IN LISTS pe_reject_cases)
   endif()
 endforeach()
 
+# ---- the DLL holds no test-only function ----
+# Read from the DLL's linker map, as the DLL has no symbol table; the
+# list and the check are test/CMakeLists.txt's. The check must refuse a
+# copy of the DLL with the writer's texts into buffers (brivanto_texts)
+# linked in, for those two functions alone.
+add_test(NAME dll_holds_no_test_only_code
+  COMMAND ${test_only_check} -DMAP=$<TARGET_FILE:brivanto>.map
+    -P ${test_only_script})
+set_tests_properties(dll_holds_no_test_only_code PROPERTIES
+  PASS_REGULAR_EXPRESSION "no test-only code in"
+  FAIL_REGULAR_EXPRESSION "failed")
+brivanto_probe_dll(texts_probe $<TARGET_OBJECTS:brivanto_texts>)
+add_test(NAME test_only_check_rejects_dll_with_texts
+  COMMAND ${test_only_check} -DMAP=$<TARGET_FILE:texts_probe>.map
+    -P ${test_only_script})
+set_tests_properties(test_only_check_rejects_dll_with_texts PROPERTIES
+  PASS_REGULAR_EXPRESSION "test-only code check failed.*'DeciToMin'.*'MinutesText'"
+  FAIL_REGULAR_EXPRESSION "check failed for .*(defines no|'DebugPlanRecord'|'RealText')")
+
 # Two clean builds give the same brivanto.dll and zip: ctest
 # dll_and_zip_reproducible (test/build_checks.cmake).
 
