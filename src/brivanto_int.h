@@ -90,21 +90,31 @@
   (SECTION_KEY_MAX + PLAN_ID_WIDTH + TEXT_LEN(", ") + PLACE_FIELDS_MAX +    \
    LINE_END_MAX)
 
-/* Size of the output buffer on ExportPlan's stack: lines gather here and
-** reach the file in writes of up to this many bytes. Chosen by timing the
-** export with buffers of 1, 2, 4, 8, 16, 32 and 64 KiB on Linux (median
-** CPU time, make bench's way) and under Wine (median wall time), on
-** 2026-12-25 on the 15-core development machine (the table: git log -p
-** -- docs/performance.md): the smallest past which the gain was within
+/* Size of the plan file's writes: lines gather in the output buffer on
+** ExportPlan's stack and reach the file in writes of exactly this many
+** bytes, the last one shorter, so that every write starts at a multiple of
+** it in the file (page-aligned). Chosen by timing the export with buffers
+** of 1, 2, 4, 8, 16, 32 and 64 KiB on Linux (median CPU time, make
+** bench's way) and under Wine (median wall time), on 2026-12-25 on the
+** 15-core development machine (the table: git log -p --
+** docs/performance.md): the smallest past which the gain was within
 ** noise. On Linux each doubling up to 16 KiB bought 5 to 15% (fewer
 ** writes), 32 KiB nothing more, 64 KiB 10 to 18%, at the edge of what the
 ** medians moved between two sweeps; under Wine nothing moved past 4 KiB.
 ** A frame above 4 KiB is probed page by page on Windows (libgcc's
-** __chkstk_ms), which every Windows stack grows by; 16 KiB is four pages
-** of the host's stack, 64 KiB would be sixteen. A size that is not a
+** __chkstk_ms), which every Windows stack grows by; the buffer, this and
+** one longest line (PLAN_LINE_SIZE), takes four pages and a line of the
+** host's stack, where 64 KiB would take sixteen. A size that is not a
 ** multiple of 4096 needs the page edges of test/plan_sizes.h extended
 ** (its static_assert stops the build). */
 #define PLAN_BUFFER_SIZE 16384
+
+/* Room for the longest line of any kind, line end included: what the
+** output buffer holds past PLAN_BUFFER_SIZE, for the line that crosses
+** it. */
+#define PLAN_LINE_SIZE                                                      \
+  (WAYPOINT_LINE_SIZE > SECTION_LINE_SIZE ? WAYPOINT_LINE_SIZE              \
+                                          : SECTION_LINE_SIZE)
 
 /* A file of the platform: a Windows HANDLE, or a POSIX descriptor. */
 typedef intptr_t tPlanFile;
@@ -114,14 +124,18 @@ typedef intptr_t tPlanFile;
 #define PLAN_FILE_NONE ((tPlanFile)-1)
 
 /* The output buffer of one plan file, luaL_Buffer's way: each line is put
-** straight into aBuf at the room PlanOutPrep made for it, and a buffer
-** that cannot take the next line is handed to the file first. After the
-** first write that fails, nothing more is written. */
+** whole straight into aBuf at the end of the nUsed bytes held (PlanOutPrep
+** hands out the place), and once nUsed reaches PLAN_BUFFER_SIZE the first
+** PLAN_BUFFER_SIZE bytes are handed to the file and what the line put past
+** them is moved to the front. So between lines nUsed is below
+** PLAN_BUFFER_SIZE, a line's room never passes the end of aBuf, and every
+** write but the last is PLAN_BUFFER_SIZE bytes. After the first write that
+** fails, nothing more is written. */
 typedef struct tPlanOut {
   tPlanFile hFile;             /* the file the lines go to */
   int32_t isFailed;            /* nonzero once a write did not take all */
   int32_t nUsed;               /* bytes of aBuf waiting to be written */
-  char aBuf[PLAN_BUFFER_SIZE]; /* the lines not yet written */
+  char aBuf[PLAN_BUFFER_SIZE + PLAN_LINE_SIZE]; /* the lines not yet written */
 } tPlanOut;
 
 /* x87 control word of the module's arithmetic, which ExportPlan sets:
