@@ -318,15 +318,16 @@ std::string IntoMemory(Fn fn) {
 }
 
 /* Returns what the writer puts into a file that lives in memory alone (a
-** memfd) through the module's own file calls and an output buffer of this
-** function's, or "<...>" when the file cannot be made or read. */
+** memfd, opened again by its /proc/self/fd name) through the module's
+** WritePlanTo, the export's steps without its refusal of an empty plan or
+** its floating-point switch, or "<...>" when the file cannot be made or
+** read. */
 std::string WriterIntoMemory(void) {
   int iFd = memfd_create("brivanto_fuzz", MFD_CLOEXEC);
   if (iFd < 0) return "<memfd_create failed>";
-  static tPlanOut Out;
-  PlanOutInit(&Out, (tPlanFile)iFd);
-  ProcessFlightPlan(&Out);
-  std::string z = PlanOutFlush(&Out) ? "" : "<a write to memory failed>";
+  char sPath[64];
+  snprintf(sPath, sizeof(sPath), "/proc/self/fd/%d", iFd);
+  std::string z = WritePlanTo(sPath) ? "" : "<a write to memory failed>";
   char sBuf[8192];
   ssize_t n;
   if (z.empty() && lseek(iFd, 0, SEEK_SET) == 0) {
@@ -596,7 +597,7 @@ std::string RunFuzzInput(const uint8_t *aData, size_t nData, const char *zDir) {
 
   /* The writer gives a file in memory the very bytes of the file. */
   std::string zMem = WriterIntoMemory();
-  if (zMem != zFile) return zHead + "ProcessFlightPlan into memory differs from the file";
+  if (zMem != zFile) return zHead + "WritePlanTo into memory differs from the file";
 
   /* The dump of the departure and the destination: any record bytes can
   ** stand there, and dumping every item would only repeat the same code at

@@ -108,15 +108,26 @@ inline int PathExists(const std::string &zPath) {
 }
 
 /* Writes the current plan into the file zPath with the writer alone (no
-** floating-point switch, no refusal of an empty plan), through the
-** module's file calls and an output buffer of its own; returns 1 when
-** every byte reached the file and it closed. */
+** floating-point switch, no refusal of an empty plan): the module's
+** WritePlanTo, which ExportPlan calls; returns 1 when every byte reached
+** the file and it closed. */
 inline int WriteWithWriter(const std::string &zPath) {
+  return WritePlanTo(zPath.c_str());
+}
+
+/* Writes into the file zPath what fnWrite(OutFile) puts into an output
+** buffer of this function's, through the module's file calls: for the
+** tests that write single lines (PrintWayPoint) or run the writer on a
+** stack they prepare once the file is open, where WritePlanTo's steps
+** leave no room. Returns 1 when the file opened, every byte reached it
+** and it closed. */
+template <typename Fn>
+int WriteLinesWith(const std::string &zPath, Fn fnWrite) {
   tPlanFile hFile = PlanFileOpen(zPath.c_str());
   if (hFile == PLAN_FILE_NONE) return 0;
   tPlanOut Out;
   PlanOutInit(&Out, hFile);
-  ProcessFlightPlan(&Out);
+  fnWrite(&Out);
   int isWritten = PlanOutFlush(&Out);
   return PlanFileClose(hFile) && isWritten;
 }

@@ -535,13 +535,9 @@ TEST(PlanWriter, WidestNumberedWaypointLinesAreWrittenWhole) {
   };
   std::string zPath = TestPath("widest_numbers.pln");
   for (const auto &c : aCase) {
-    tPlanFile hFile = PlanFileOpen(zPath.c_str());
-    ASSERT_NE(PLAN_FILE_NONE, hFile) << zPath;
-    tPlanOut Out;
-    PlanOutInit(&Out, hFile);
-    PrintWayPoint(&Out, c.pRec, c.iNumber, c.zComment, c.zLetter);
-    EXPECT_EQ(1, PlanOutFlush(&Out));
-    EXPECT_EQ(1, PlanFileClose(hFile));
+    ASSERT_EQ(1, WriteLinesWith(zPath, [&](tPlanOut *OutFile) {
+      PrintWayPoint(OutFile, c.pRec, c.iNumber, c.zComment, c.zLetter);
+    })) << zPath;
     EXPECT_EQ(c.zWant, ReadBytes(zPath)) << c.iNumber;
   }
   EXPECT_EQ(306u + LINE_END_MAX - 1, aCase[0].zWant.size());
@@ -629,22 +625,19 @@ TEST(PlanWriter, WaypointNumbersAtEveryDigitCountAsPrintf) {
 
   tPlanRec Rec = MakeRec(ID_NDB, "W", "", 0, 0, 0);
   std::string zWant;
-  tPlanFile hFile = PlanFileOpen(zPath.c_str());
-  ASSERT_NE(PLAN_FILE_NONE, hFile) << zPath;
-  tPlanOut Out;
-  PlanOutInit(&Out, hFile);
-  for (int64_t iEdge : kNumberEdge) {
-    for (int64_t iNumber : {iEdge, -iEdge}) {
-      if (iNumber >= -1 && iNumber <= kLastNumber) continue;
-      if (iNumber > INT32_MAX) continue;
-      const char *zComment = iNumber < 0 ? ";" : "";
-      PrintWayPoint(&Out, &Rec, (int32_t)iNumber, zComment, "N");
-      zWant += PrintfInt(iNumber < 0 ? ";waypoint.%d=W, N" : "waypoint.%d=W, N", (int32_t)iNumber) +
-               zFields + "\n";
+  ASSERT_EQ(1, WriteLinesWith(zPath, [&](tPlanOut *OutFile) {
+    for (int64_t iEdge : kNumberEdge) {
+      for (int64_t iNumber : {iEdge, -iEdge}) {
+        if (iNumber >= -1 && iNumber <= kLastNumber) continue;
+        if (iNumber > INT32_MAX) continue;
+        const char *zComment = iNumber < 0 ? ";" : "";
+        PrintWayPoint(OutFile, &Rec, (int32_t)iNumber, zComment, "N");
+        zWant += PrintfInt(iNumber < 0 ? ";waypoint.%d=W, N" : "waypoint.%d=W, N",
+                           (int32_t)iNumber) +
+                 zFields + "\n";
+      }
     }
-  }
-  EXPECT_EQ(1, PlanOutFlush(&Out));
-  EXPECT_EQ(1, PlanFileClose(hFile));
+  })) << zPath;
   EXPECT_EQ(zWant, ReadText(zPath));
 }
 
