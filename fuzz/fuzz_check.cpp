@@ -285,18 +285,6 @@ bool EndLine(tCursor *pCur, const char *zKey, const tPlanRec &Rec) {
                 zKey);
 }
 
-/* Returns the whole file at zPath ("" if it cannot be read). */
-std::string ReadWhole(const char *zPath) {
-  std::string z;
-  FILE *in = fopen(zPath, "rb");
-  if (!in) return z;
-  char sBuf[8192];
-  size_t n;
-  while ((n = fread(sBuf, 1, sizeof(sBuf), in)) > 0) z.append(sBuf, n);
-  fclose(in);
-  return z;
-}
-
 /* Returns 1 if something exists at zPath. */
 int Exists(const char *zPath) { return access(zPath, F_OK) == 0; }
 
@@ -572,7 +560,7 @@ std::string RunFuzzInput(const uint8_t *aData, size_t nData, const char *zDir) {
     int32_t r = TracedExport(zPath, 0, &zCalls);
     if (r != 0) return Format("count %d: ExportPlan returned %d, want 0", (int)Plan.nCount, (int)r);
     if (!zCalls.empty()) return Format("count %d: ", (int)Plan.nCount) + zCalls;
-    if (ReadWhole(zPath) != kSentinel) return Format("count %d: the existing file was changed", (int)Plan.nCount);
+    if (ReadBytes(zPath) != kSentinel) return Format("count %d: the existing file was changed", (int)Plan.nCount);
     {
       tFpTrap Trap;
       r = ExportPlan(zAbsent);
@@ -591,7 +579,7 @@ std::string RunFuzzInput(const uint8_t *aData, size_t nData, const char *zDir) {
   int32_t r = TracedExport(zPath, nItem, &zCalls);
   if (r != 1) return zHead + Format("ExportPlan returned %d, want 1", (int)r);
   if (!zCalls.empty()) return zHead + zCalls;
-  std::string zFile = ReadWhole(zPath);
+  std::string zFile = ReadBytes(zPath);
   std::string zWhy = CheckPlanFile(Plan.aRec.data(), nItem, zFile);
   if (!zWhy.empty()) return zHead + zWhy;
 

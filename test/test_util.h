@@ -2,7 +2,9 @@
 ** test_util.h - helpers shared by the test files: building plan records,
 ** serving them through the stand-in flsupp, and reading written files.
 ** What the module's output is held to (the expected texts, type letters)
-** is in test_oracles.h, which this includes.
+** is in test_oracles.h, which this includes; the special doubles, the
+** out-of-range plan and the whole-file reader ReadBytes are in
+** test_values.h, which that includes.
 */
 #ifndef TEST_UTIL_H
 #define TEST_UTIL_H
@@ -81,18 +83,6 @@ inline std::string TestPath(const char *zName) {
 /* Returns the path of a file in the test data folder. */
 inline std::string DataPath(const char *zName) {
   return std::string(BRIVANTO_TEST_DATA) + "/" + zName;
-}
-
-/* Returns the bytes of the file at zPath exactly as stored ("" if none). */
-inline std::string ReadBytes(const std::string &zPath) {
-  std::string s;
-  FILE *in = fopen(zPath.c_str(), "rb");
-  if (!in) return s;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), in)) > 0) s.append(buf, n);
-  fclose(in);
-  return s;
 }
 
 /* Returns the text of the file at zPath with CR LF line ends made LF. */
