@@ -9,11 +9,8 @@
 # change times, no UID/GID) and no folder entries (-D), in UTC.
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var DLL TEXT STAGE ZIP)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "make_package: -D${var}=... is required")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../test/scripts/require_vars.cmake)
+brivanto_require(make_package DLL TEXT STAGE ZIP)
 if(NOT DEFINED ZIP_TOOL)
   set(ZIP_TOOL zip)
 endif()

@@ -1,5 +1,5 @@
 # The summary check that every GoogleTest entry goes through
-# (test/scripts/refuse_unfinished_run.cmake) is shown to refuse runs that
+# (test/scripts/run_gtest_entry.cmake) is shown to refuse runs that
 # do not finish. Included from test/CMakeLists.txt, in every preset with
 # tests (natively, and under Wine through CMAKE_CROSSCOMPILING_EMULATOR).
 # brivanto_summary_probe (test/probes/probe_unfinished_run.cpp) goes wrong

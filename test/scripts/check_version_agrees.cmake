@@ -17,11 +17,8 @@
 #         [-DEMULATOR=...] -P check_version_agrees.cmake
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var VERSION VERSION_TEXT HOST MODULE PLAN WORK DOCS)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "check_version: -D${var}=... is required")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/require_vars.cmake)
+brivanto_require(check_version VERSION VERSION_TEXT HOST MODULE PLAN WORK DOCS)
 if(NOT DEFINED EMULATOR)
   set(EMULATOR "")
 endif()

@@ -8,11 +8,8 @@
 #   -DFILE=docs/windows.md -DFORM=text|numbers|name -DCHECK=check_version_agrees.cmake
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var VERSION VERSION_TEXT HOST MODULE PLAN WORK DOCS FILE FORM CHECK)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "check_version_stale: -D${var}=... is required")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/require_vars.cmake)
+brivanto_require(check_version_stale VERSION VERSION_TEXT HOST MODULE PLAN WORK DOCS FILE FORM CHECK)
 if(NOT DEFINED EMULATOR)
   set(EMULATOR "")
 endif()
