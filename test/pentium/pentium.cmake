@@ -11,7 +11,8 @@
 #   cpu_check_rejects_i686_loader  and the check refuses the loader built
 #                                  for i686
 #   cpu_check_rejects_i686_module  the DLL's i686 copy really holds P6 code
-#                                  (a row of test/windows.cmake's table)
+#                                  (a brivanto_cpu_reject case of
+#                                  test/windows.cmake)
 #   pentium_plans                  under Wine: the raw plans and Wine's file
 #                                  of each (test/pentium/pentium_plans.cpp)
 #   pentium_export_PLAN            the loader's file equals Wine's, loaded
@@ -113,8 +114,8 @@ add_library(pentium_i686_module MODULE EXCLUDE_FROM_ALL
 target_link_libraries(pentium_i686_module PRIVATE flsupp_import)
 brivanto_bare_dll(pentium_i686_module)
 add_dependencies(brivanto_tests pentium_cmov_probe pentium_i686_module)
-# That it really holds P6 code is a row of test/windows.cmake's
-# cpu_reject_cases (cpu_check_rejects_i686_module).
+# That it really holds P6 code is a brivanto_cpu_reject case of
+# test/windows.cmake (cpu_check_rejects_i686_module).
 
 # ---- the plans, and Wine's file of each ----
 add_executable(pentium_plans ${pentium_dir}/pentium_plans.cpp)
