@@ -156,8 +156,8 @@ static void FloorPosition(double dValue, const char *zNeg, const char *zPos,
 
 /* The formatting floor: writes the plan file for aRec[0..nRec-1] (highest
 ** altitude dCruiseAlt) to zPath with the module's formats, in one loop over
-** the array, through a text-mode stream as the module's (CR LF line ends on
-** Windows); returns 1 when the file was written and closed. Never inlined,
+** the array, through a C library stream in text mode (CR LF line ends on
+** Windows, the bytes the module writes itself); returns 1 when the file was written and closed. Never inlined,
 ** so callgrind can count it. */
 __attribute__((noinline)) static int FormatFloorWrite(const char *zPath,
                                                       const tPlanRec *aRec,

@@ -1,6 +1,7 @@
 /*
-** test_windows.cpp - what only the 32-bit Windows build has: text-mode
-** CR LF line ends, the stdcall convention of every operation crossing the
+** test_windows.cpp - what only the 32-bit Windows build has: CR LF line
+** ends (those the module writes itself through WriteFile, and the dump's
+** through the C runtime's text-mode stream), the stdcall convention of every operation crossing the
 ** DLL boundary, the DLL's entry, load and unload, its export names as
 ** GetProcAddress sees them, its version resource, and exports into a full
 ** file system (a tmpfs the ctest entry mounts for the test, under Wine).
@@ -40,7 +41,7 @@ size_t CountLf(const std::string &s) {
   return n;
 }
 
-TEST(WindowsTextMode, LineCheckerSeesEveryKindOfBadLineEnd) {
+TEST(WindowsLineEnds, LineCheckerSeesEveryKindOfBadLineEnd) {
   /* The checker used below must be able to fail. */
   struct {
     const char *zText;
@@ -54,7 +55,7 @@ TEST(WindowsTextMode, LineCheckerSeesEveryKindOfBadLineEnd) {
   }
 }
 
-TEST(WindowsTextMode, ExportedFileEndsEveryLineInCrLf) {
+TEST(WindowsLineEnds, ExportedFileEndsEveryLineInCrLf) {
   SetPlan(WorkedExample());
   std::string zPath = TestPath("win_crlf.pln");
   ASSERT_EQ(1, ExportPlan(zPath.c_str()));
@@ -69,7 +70,7 @@ TEST(WindowsTextMode, ExportedFileEndsEveryLineInCrLf) {
   EXPECT_EQ(zWant, DropCrBeforeLf(zGot));
 }
 
-TEST(WindowsTextMode, DumpEndsEveryLineInCrLf) {
+TEST(WindowsLineEnds, DumpEndsEveryLineInCrLf) {
   tPlanRec Rec = MakeRec(ID_AIRPORT, "KSEA", "", 47.5, -122.25, 429.0);
   std::string zPath = TestPath("win_dump.txt");
   FILE *out = fopen(zPath.c_str(), "w");
