@@ -1,6 +1,6 @@
 # Makes the users' zip: brivanto.dll and the short installation text
 # (with CR LF line ends, for Windows editors), nothing else. Run with
-#   cmake -DDLL=.../brivanto.dll -DTEXT=packaging/brivanto.txt
+#   cmake -DDLL=.../brivanto.dll -DTEXT=<build>/packaging/brivanto.txt
 #         -DSTAGE=<scratch folder> -DZIP=dist/brivanto-<version>-win32.zip
 #         [-DZIP_TOOL=zip] -P make_package.cmake
 # The same DLL and text always give the same zip, byte for byte: the

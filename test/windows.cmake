@@ -140,7 +140,7 @@ set_tests_properties(test_only_check_rejects_dll_with_texts PROPERTIES
 add_test(NAME win32_zip_contents
   COMMAND ${CMAKE_COMMAND}
     -DDLL=$<TARGET_FILE:brivanto>
-    -DTEXT=${PROJECT_SOURCE_DIR}/packaging/brivanto.txt
+    -DTEXT=${BRIVANTO_USER_TEXT}
     -DWORK=${CMAKE_BINARY_DIR}/package_test
     -DPACKAGER=${PROJECT_SOURCE_DIR}/cmake/make_package.cmake
     -P ${PROJECT_SOURCE_DIR}/test/scripts/check_package_contents.cmake)
