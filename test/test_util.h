@@ -4,7 +4,8 @@
 ** What the module's output is held to (the expected texts, type letters)
 ** is in test_oracles.h, which this includes; the special doubles, the
 ** out-of-range plan and the whole-file reader ReadBytes are in
-** test_values.h, which that includes.
+** test_values.h, which that includes, with MakeRec, the record of the
+** six fields the writer uses.
 */
 #ifndef TEST_UTIL_H
 #define TEST_UTIL_H
@@ -18,20 +19,6 @@
 #include "brivanto_int.h"
 #include "flsupp.h"
 #include "test_oracles.h"
-
-/* Returns a zero-filled record with the six fields the writer uses. */
-inline tPlanRec MakeRec(int32_t navtype, const char *zId, const char *zName,
-                        double lat, double lon, double alt) {
-  tPlanRec Rec;
-  memset(&Rec, 0, sizeof(Rec));
-  Rec.navtype = navtype;
-  snprintf(Rec.Id, sizeof(Rec.Id), "%s", zId);
-  snprintf(Rec.Name, sizeof(Rec.Name), "%s", zName);
-  Rec.lat = lat;
-  Rec.lon = lon;
-  Rec.alt = alt;
-  return Rec;
-}
 
 /* Returns a record whose Id and Name are filled with cId and cName and
 ** hold no NUL, with magdev, the field after Name, filled with 'Z' bytes: a

@@ -1,7 +1,7 @@
 /*
 ** test_values.h - the values the tests hand the module and the reader of
-** what it wrote back: the special doubles, the out-of-range plan, and the
-** bytes of a whole file.
+** what it wrote back: the special doubles, plan records (MakeRec) and the
+** out-of-range plan, and the bytes of a whole file.
 **
 ** Included by test_util.h (so by every GoogleTest file), the state host
 ** (state_host.cpp), the Pentium plans (pentium/pentium_plans.cpp) and the
@@ -42,16 +42,26 @@ const double kInf = FromBits(UINT64_C(0x7FF0000000000000));
 const double kMinDenormal = FromBits(UINT64_C(0x0000000000000001));
 const double kMaxDenormal = FromBits(UINT64_C(0x000FFFFFFFFFFFFF));
 
-/* Returns a record of the given kind, Id and Name with every real set to
-** one of the three values dA, dB, dC in turn (lat, lon, alt first), and
-** the reserved words at INT32_MIN, INT32_MAX and -1. */
-inline tPlanRec ExtremeRec(int32_t navtype, const char *zId, const char *zName,
-                           double dA, double dB, double dC) {
+/* Returns a zero-filled record with the six fields the writer uses. */
+inline tPlanRec MakeRec(int32_t navtype, const char *zId, const char *zName,
+                        double lat, double lon, double alt) {
   tPlanRec Rec;
   memset(&Rec, 0, sizeof(Rec));
   Rec.navtype = navtype;
   snprintf(Rec.Id, sizeof(Rec.Id), "%s", zId);
   snprintf(Rec.Name, sizeof(Rec.Name), "%s", zName);
+  Rec.lat = lat;
+  Rec.lon = lon;
+  Rec.alt = alt;
+  return Rec;
+}
+
+/* Returns a record of the given kind, Id and Name with every real set to
+** one of the three values dA, dB, dC in turn (lat, lon, alt first), and
+** the reserved words at INT32_MIN, INT32_MAX and -1. */
+inline tPlanRec ExtremeRec(int32_t navtype, const char *zId, const char *zName,
+                           double dA, double dB, double dC) {
+  tPlanRec Rec = MakeRec(navtype, zId, zName, 0, 0, 0);
   double *apReal[] = {&Rec.lat,     &Rec.lon,         &Rec.alt,
                       &Rec.freq,    &Rec.magdev,      &Rec.approach,
                       &Rec.range,   &Rec.windVel,     &Rec.windheading,
