@@ -296,18 +296,11 @@ __attribute__((noinline)) static int IoFloorWrite(const char *zPath,
 }
 
 /* Reads the whole file zPath, byte for byte, into *paOut; returns 1 on
-** success. */
+** success (test_values.h's reader). */
 static int BenchReadFile(const char *zPath, std::vector<char> *paOut) {
-  paOut->clear();
-  FILE *in = fopen(zPath, "rb");
-  if (!in) return 0;
-  char aBuf[1 << 16];
-  size_t n;
-  while ((n = fread(aBuf, 1, sizeof(aBuf), in)) > 0) {
-    paOut->insert(paOut->end(), aBuf, aBuf + n);
-  }
-  int isOk = !ferror(in);
-  fclose(in);
+  std::string zBytes;
+  int isOk = ReadFileBytes(zPath, &zBytes);
+  paOut->assign(zBytes.begin(), zBytes.end());
   return isOk;
 }
 

@@ -4,9 +4,9 @@
 ** out-of-range plan, and the bytes of a whole file.
 **
 ** Included by test_util.h (so by every GoogleTest file), the state host
-** (state_host.cpp), the Pentium plans (pentium/pentium_plans.cpp) and the
-** fuzz checks (fuzz/): each takes these from here and writes none of its
-** own. It needs the host's plan record (plan_source.h) and the C library
+** (state_host.cpp), the Pentium plans (pentium/pentium_plans.cpp), the
+** benchmarks' helpers (bench/bench_floors.h) and the fuzz checks (fuzz/):
+** each takes these from here and writes none of its own. It needs the host's plan record (plan_source.h) and the C library
 ** alone, so a program that does not link the module's objects includes it
 ** too.
 */
@@ -121,16 +121,26 @@ inline std::vector<tPlanRec> ExtremePlan(void) {
   };
 }
 
+/* Reads the bytes of the file at zPath exactly as stored into *pzBytes;
+** returns 1 when the file opened and read to its end without an error,
+** else 0 (with what could be read). */
+inline int ReadFileBytes(const std::string &zPath, std::string *pzBytes) {
+  pzBytes->clear();
+  FILE *in = fopen(zPath.c_str(), "rb");
+  if (!in) return 0;
+  char buf[8192];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), in)) > 0) pzBytes->append(buf, n);
+  int isOk = !ferror(in);
+  fclose(in);
+  return isOk;
+}
+
 /* Returns the bytes of the file at zPath exactly as stored ("" if it
 ** cannot be read). */
 inline std::string ReadBytes(const std::string &zPath) {
   std::string s;
-  FILE *in = fopen(zPath.c_str(), "rb");
-  if (!in) return s;
-  char buf[8192];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), in)) > 0) s.append(buf, n);
-  fclose(in);
+  ReadFileBytes(zPath, &s);
   return s;
 }
 
