@@ -50,22 +50,23 @@ set(pentium_loader_flags -m32 -mno-mmx -mno-sse -mfpmath=387
   -I${pentium_dir}/freestanding -I${PROJECT_SOURCE_DIR}/include
   -I${PROJECT_SOURCE_DIR}/test
   "-DBRIVANTO_EXPECTED_VERSION_TEXT=\"${BRIVANTO_EXPECTED_VERSION_TEXT}\"")
-foreach(loader IN ITEMS "pe_loader|i586" "pe_loader_i686|i686")
-  string(REPLACE "|" ";" loader "${loader}")
-  list(GET loader 0 name)
-  list(GET loader 1 march)
+# Builds bin/NAME, the loader for the processor MARCH.
+function(brivanto_pentium_loader)
+  cmake_parse_arguments(PARSE_ARGV 0 LOADER "" "NAME;MARCH" "")
   add_custom_command(
-    OUTPUT ${CMAKE_BINARY_DIR}/bin/${name}
-    COMMAND ${BRIVANTO_HOST_CC} ${pentium_loader_flags} -march=${march}
-      ${pentium_dir}/pe_loader.c -o ${CMAKE_BINARY_DIR}/bin/${name}
+    OUTPUT ${CMAKE_BINARY_DIR}/bin/${LOADER_NAME}
+    COMMAND ${BRIVANTO_HOST_CC} ${pentium_loader_flags} -march=${LOADER_MARCH}
+      ${pentium_dir}/pe_loader.c -o ${CMAKE_BINARY_DIR}/bin/${LOADER_NAME}
     DEPENDS ${pentium_dir}/pe_loader.c ${pentium_dir}/freestanding/assert.h
       ${PROJECT_SOURCE_DIR}/include/brivanto.h
       ${PROJECT_SOURCE_DIR}/include/plan_source.h
       ${PROJECT_SOURCE_DIR}/test/expected_texts.h
       ${CMAKE_CURRENT_SOURCE_DIR}/expected_version.cmake
-    COMMENT "Building the freestanding i386 ${name} (-march=${march})"
+    COMMENT "Building the freestanding i386 ${LOADER_NAME} (-march=${LOADER_MARCH})"
     VERBATIM)
-endforeach()
+endfunction()
+brivanto_pentium_loader(NAME pe_loader MARCH i586)
+brivanto_pentium_loader(NAME pe_loader_i686 MARCH i686)
 add_custom_target(pentium_loader ALL DEPENDS
   ${CMAKE_BINARY_DIR}/bin/pe_loader ${CMAKE_BINARY_DIR}/bin/pe_loader_i686)
 set(pentium_loader ${CMAKE_BINARY_DIR}/bin/pe_loader)
