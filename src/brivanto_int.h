@@ -90,15 +90,25 @@
   (SECTION_KEY_MAX + PLAN_ID_WIDTH + TEXT_LEN(", ") + PLACE_FIELDS_MAX +    \
    LINE_END_MAX)
 
-/* Size of the output buffer on ExportPlan's stack: lines gather here and
-** reach the file in writes of up to this many bytes. Chosen by timing the
-** export with buffers of 1, 2, 4, 8, 16, 32 and 64 KiB on Linux and under
-** Wine (docs/performance.md#the-output-buffers-size): the smallest past
-** which the gain was within noise; Linux gained up to 16 KiB (fewer
-** writes), Wine nothing past 4 KiB. A frame above 4 KiB is probed page by
-** page on Windows (libgcc's __chkstk_ms), which every Windows stack grows
-** by; 16 KiB is four pages of the host's stack. */
+/* Size of the plan file's writes: lines gather in the output buffer on
+** ExportPlan's stack and reach the file in writes of exactly this many
+** bytes, the last one shorter, so that every write starts at a multiple of
+** it in the file (page-aligned). Chosen by timing the export with buffers
+** of 1, 2, 4, 8, 16, 32 and 64 KiB on Linux and under Wine
+** (docs/performance.md#the-output-buffers-size): the smallest past which
+** the gain was within noise; Linux gained up to 16 KiB (fewer writes),
+** Wine nothing past 4 KiB. A frame above 4 KiB is probed page by page on
+** Windows (libgcc's __chkstk_ms), which every Windows stack grows by; the
+** buffer, this and one longest line (PLAN_LINE_SIZE), takes four pages and
+** a line of the host's stack. */
 #define PLAN_BUFFER_SIZE 16384
+
+/* Room for the longest line of any kind, line end included: what the
+** output buffer holds past PLAN_BUFFER_SIZE, for the line that crosses
+** it. */
+#define PLAN_LINE_SIZE                                                      \
+  (WAYPOINT_LINE_SIZE > SECTION_LINE_SIZE ? WAYPOINT_LINE_SIZE              \
+                                          : SECTION_LINE_SIZE)
 
 /* A file of the platform: a Windows HANDLE, or a POSIX descriptor. */
 typedef intptr_t tPlanFile;
@@ -108,14 +118,18 @@ typedef intptr_t tPlanFile;
 #define PLAN_FILE_NONE ((tPlanFile)-1)
 
 /* The output buffer of one plan file, luaL_Buffer's way: each line is put
-** straight into aBuf at the room PlanOutPrep made for it, and a buffer
-** that cannot take the next line is handed to the file first. After the
-** first write that fails, nothing more is written. */
+** whole straight into aBuf at the end of the nUsed bytes held (PlanOutPrep
+** hands out the place), and once nUsed reaches PLAN_BUFFER_SIZE the first
+** PLAN_BUFFER_SIZE bytes are handed to the file and what the line put past
+** them is moved to the front. So between lines nUsed is below
+** PLAN_BUFFER_SIZE, a line's room never passes the end of aBuf, and every
+** write but the last is PLAN_BUFFER_SIZE bytes. After the first write that
+** fails, nothing more is written. */
 typedef struct tPlanOut {
   tPlanFile hFile;             /* the file the lines go to */
   int32_t isFailed;            /* nonzero once a write did not take all */
   int32_t nUsed;               /* bytes of aBuf waiting to be written */
-  char aBuf[PLAN_BUFFER_SIZE]; /* the lines not yet written */
+  char aBuf[PLAN_BUFFER_SIZE + PLAN_LINE_SIZE]; /* the lines not yet written */
 } tPlanOut;
 
 /* x87 control word of the module's arithmetic, which ExportPlan sets:

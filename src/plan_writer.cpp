@@ -7,12 +7,16 @@
 ** have no type letter are written as commented-out lines with letter "U".
 ** Every record lives on the writer's own stack. Each line is put straight
 ** into the output buffer (tPlanOut, on ExportPlan's stack): PlanOutPrep
-** makes room for the longest line of its kind, handing a full buffer to
-** the file first, and the helpers below (texts, whole numbers, altitude
-** fields, position text and its minutes, whose short text PutShortMinutes
-** alone writes) each write at most up to the end of that room, in every
-** build. The module calls no function of the printf family, so neither a
-** runtime's printf nor its locale is in the DLL.
+** hands out the place after the bytes held, where room for the longest
+** line of its kind is always left, and the helpers below (texts, whole
+** numbers, altitude fields, position text and its minutes, whose short
+** text PutShortMinutes alone writes) each write at most up to the end of
+** that room, in every build. PlanOutAdd takes the line in; once the
+** buffer holds PLAN_BUFFER_SIZE bytes or more, PlanOutSpill hands exactly
+** PLAN_BUFFER_SIZE of them to the file and moves the rest of the line,
+** which spilled past them, to the front, so every write but the last is
+** PLAN_BUFFER_SIZE bytes. The module calls no function of the printf
+** family, so neither a runtime's printf nor its locale is in the DLL.
 */
 #include <math.h>
 #include <string.h>
@@ -42,9 +46,16 @@ static_assert(TEXT_LEN(";created using ** ") + TEXT_LEN(MODULE_BANNER) +
                       LINE_END_MAX <=
                   SECTION_LINE_SIZE,
               "the closing line fits a section line");
-static_assert(WAYPOINT_LINE_SIZE <= PLAN_BUFFER_SIZE &&
-                  SECTION_LINE_SIZE <= PLAN_BUFFER_SIZE,
-              "the output buffer takes the longest line");
+static_assert(WAYPOINT_LINE_SIZE <= PLAN_LINE_SIZE &&
+                  SECTION_LINE_SIZE <= PLAN_LINE_SIZE,
+              "the room past PLAN_BUFFER_SIZE takes the longest line");
+static_assert(sizeof(((tPlanOut *)0)->aBuf) ==
+                  PLAN_BUFFER_SIZE + PLAN_LINE_SIZE,
+              "the output buffer has a longest line of room past "
+              "PLAN_BUFFER_SIZE");
+static_assert(PLAN_LINE_SIZE <= PLAN_BUFFER_SIZE,
+              "what spills past PLAN_BUFFER_SIZE is shorter than a write, "
+              "so its move to the front does not overlap itself");
 
 /* Returns how many bytes of a put of nWant bytes at z fit before zEnd:
 ** nWant, or fewer when the room ends first. Every put below writes no
@@ -234,6 +245,8 @@ void PlanOutInit(tPlanOut *OutFile, tPlanFile hFile) {
 /* Hands what *OutFile holds to its file; returns 1 when every write of
 ** the buffer's life took all its bytes, else 0. The file stays open. */
 int32_t PlanOutFlush(tPlanOut *OutFile) {
+  BRIVANTO_INVARIANT(OutFile->nUsed >= 0 &&
+                     OutFile->nUsed < PLAN_BUFFER_SIZE);
   if (OutFile->nUsed > 0 && !OutFile->isFailed &&
       !PlanFileWrite(OutFile->hFile, OutFile->aBuf, OutFile->nUsed)) {
     OutFile->isFailed = 1;
@@ -242,21 +255,42 @@ int32_t PlanOutFlush(tPlanOut *OutFile) {
   return !OutFile->isFailed;
 }
 
-/* Returns the place of the next line in OutFile's buffer with nRoom bytes
-** of room after it, handing the buffer to the file first when less is
-** left. */
+/* Hands the first PLAN_BUFFER_SIZE bytes of OutFile's buffer, which holds
+** that many or more, to the file (unless a write failed before) and moves
+** the bytes after them, the end of the line that spilled past them, to
+** the front. */
+static __attribute__((noinline)) void PlanOutSpill(tPlanOut *OutFile) {
+  int32_t nSpill = OutFile->nUsed - PLAN_BUFFER_SIZE;
+  BRIVANTO_INVARIANT(nSpill >= 0 && nSpill < PLAN_LINE_SIZE);
+  if (!OutFile->isFailed &&
+      !PlanFileWrite(OutFile->hFile, OutFile->aBuf, PLAN_BUFFER_SIZE)) {
+    OutFile->isFailed = 1;
+  }
+  /* The module's own loop: the DLL imports no memmove, and its build
+  ** turns no loop into one (-fno-tree-loop-distribute-patterns). */
+  char *pFrom = OutFile->aBuf + PLAN_BUFFER_SIZE;
+  for (int32_t i = 0; i < nSpill; i++) OutFile->aBuf[i] = pFrom[i];
+  OutFile->nUsed = nSpill;
+}
+
+/* Returns the place of the next line in OutFile's buffer, at the end of
+** the bytes it holds; nRoom, the room the line asks, is at most
+** PLAN_LINE_SIZE, and the buffer holds fewer than PLAN_BUFFER_SIZE bytes
+** between lines, so the room ends inside aBuf. */
 static char *PlanOutPrep(tPlanOut *OutFile, int nRoom) {
-  BRIVANTO_INVARIANT(nRoom <= PLAN_BUFFER_SIZE);
-  if (PLAN_BUFFER_SIZE - OutFile->nUsed < nRoom) PlanOutFlush(OutFile);
+  BRIVANTO_INVARIANT(nRoom <= PLAN_LINE_SIZE && OutFile->nUsed >= 0 &&
+                     OutFile->nUsed < PLAN_BUFFER_SIZE);
   return OutFile->aBuf + OutFile->nUsed;
 }
 
 /* Adds the line that ends at z, put at PlanOutPrep's place, to OutFile's
-** buffer. */
+** buffer, and spills the buffer to the file once it holds
+** PLAN_BUFFER_SIZE bytes or more. */
 static void PlanOutAdd(tPlanOut *OutFile, const char *z) {
   BRIVANTO_INVARIANT(z >= OutFile->aBuf + OutFile->nUsed &&
-                     z <= OutFile->aBuf + PLAN_BUFFER_SIZE);
+                     z <= OutFile->aBuf + OutFile->nUsed + PLAN_LINE_SIZE);
   OutFile->nUsed = (int32_t)(z - OutFile->aBuf);
+  if (OutFile->nUsed >= PLAN_BUFFER_SIZE) PlanOutSpill(OutFile);
 }
 
 /* Writes dMinutes at z as "%0.2f" writes it in the C locale, never past

@@ -283,22 +283,31 @@ inline long long WriteFiller(const std::string &zPath, long long nBytes) {
 /* Returns the file-size limits a file that cannot grow is tested under,
 ** in bytes. The first five fall in the first write (the output buffer is
 ** far larger): at its start, inside a page, at a page's edge, past it, at
-** two pages. The last two let the first write through whole, as no write
-** is longer than the buffer: a limit of one buffer fails the second write
-** of a file longer than the buffer (its first byte, or later in it), and
-** one of two and a half buffers the third of a file of many buffers
-** (three writes take more than that, as every write but the last fills
-** the buffer to within the longest line). */
+** two pages. The last three let the first write through whole, as every
+** write but the last is exactly PLAN_BUFFER_SIZE bytes: a limit of one
+** buffer fails the second write of a file longer than the buffer at its
+** first byte, one of one and a half buffers halfway through it, and one
+** of two and a half buffers the third write of a file of many buffers
+** halfway through. */
 inline std::vector<long long> FileSizeLimits(void) {
-  return {0, 100, 4096, 5000, 8192, PLAN_BUFFER_SIZE, 2 * PLAN_BUFFER_SIZE + PLAN_BUFFER_SIZE / 2};
+  return {0,
+          100,
+          4096,
+          5000,
+          8192,
+          PLAN_BUFFER_SIZE,
+          PLAN_BUFFER_SIZE + PLAN_BUFFER_SIZE / 2,
+          2 * PLAN_BUFFER_SIZE + PLAN_BUFFER_SIZE / 2};
 }
 
 /* Returns the bytes a full file system is tested with free, for a file
 ** system that hands out blocks of nBlock bytes (a tmpfs: pages): filled
 ** to the last byte, one block and two blocks free (the first write, one
 ** buffer, fails); the buffer rounded up to blocks (the first write goes
-** through whole, the second fails), one block more (the second write
-** fails partway), and two such buffers and a block (the third fails). */
+** through whole, the second, as every write but the last is exactly one
+** buffer, fails at its first byte where the buffer is whole blocks), one
+** block more (the second write fails partway), and two such buffers and a
+** block (the third fails partway). */
 inline std::vector<long long> FullFileSystemFreeBytes(long long nBlock) {
   long long nBuffer = (PLAN_BUFFER_SIZE + nBlock - 1) / nBlock * nBlock;
   return {0, nBlock, 2 * nBlock, nBuffer, nBuffer + nBlock, 2 * nBuffer + nBlock};
@@ -330,8 +339,8 @@ inline long long BlockBytes(const std::string &zDir) {
 ** FullFileSystemFreeBytes left, and checks the results: 1 and the whole
 ** file for a plan that fits; for one that does not, 0 and exactly the
 ** bytes the free space took, the start of the file the same plan gives on
-** a good disk (with a buffer or more free, more than the first write
-** took: the failure came after a write that succeeded); and no handle
+** a good disk (with a buffer or more free, the first write, one buffer,
+** went through whole: the failure came after a write that succeeded); and no handle
 ** left open. Every file written is removed again: on Windows a file still
 ** open cannot be. Returns the number of exports run. */
 inline int CheckFullFileSystem(const std::string &zDir, const std::vector<tSizeCase> &aCase) {

@@ -17,7 +17,9 @@
 ** a close that fails after every write succeeded gives 0; a write that
 ** takes fewer bytes than asked is followed by one for the rest; a write
 ** that fails, or takes none, gives 0, and no write follows it. No failed
-** export leaves a descriptor open.
+** export leaves a descriptor open. __wrap_write also records the size of
+** each write while a test asks it to (write_record.h): every write of an
+** export but the last takes exactly PLAN_BUFFER_SIZE bytes.
 ** Concurrent exports to different files must each give the whole file;
 ** the tsan preset runs this under ThreadSanitizer.
 */
@@ -43,6 +45,7 @@
 #include "file_faults.h"
 #include "plan_sizes.h"
 #include "test_util.h"
+#include "write_record.h"
 
 namespace {
 
@@ -67,7 +70,29 @@ std::atomic<int> nWrites{0};
 std::atomic<int> nWritesAfterFault{0};
 std::atomic<int> isFaulted{0};
 
+/* Writes whose sizes a recording keeps; more are counted, not kept. */
+const int kMaxRecordedWrites = 4096;
+
+/* The recording of write sizes (write_record.h): on or off, the sizes
+** kept and how many writes it saw. */
+std::atomic<int> isRecording{0};
+long long aRecordedSize[kMaxRecordedWrites];
+std::atomic<int> nRecorded{0};
+
 }  // namespace
+
+void WriteRecordStart(void) {
+  nRecorded = 0;
+  isRecording = 1;
+}
+
+std::vector<long long> WriteRecordStop(void) {
+  isRecording = 0;
+  int n = nRecorded;
+  std::vector<long long> a(aRecordedSize, aRecordedSize + (n < kMaxRecordedWrites ? n : kMaxRecordedWrites));
+  if (n > kMaxRecordedWrites) a.push_back(-1);
+  return a;
+}
 
 /* The C library's own close and write, under the names --wrap gives them. */
 extern "C" int __real_close(int iFd);
@@ -87,10 +112,15 @@ extern "C" int __wrap_close(int iFd) {
   return iResult;
 }
 
-/* Every write of this program, the module's included: the real write,
-** unless a test armed a fault (tWriteFaults), which takes effect after
-** the writes it lets through whole. */
+/* Every write of this program, the module's included: recorded while a
+** test records (write_record.h), then the real write, unless a test armed
+** a fault (tWriteFaults), which takes effect after the writes it lets
+** through whole. */
 extern "C" ssize_t __wrap_write(int iFd, const void *p, size_t n) {
+  if (isRecording && iFd > 2) {
+    int i = nRecorded++;
+    if (i < kMaxRecordedWrites) aRecordedSize[i] = (long long)n;
+  }
   int iFault = gWriteFault;
   if (iFault == WRITE_WHOLE) return __real_write(iFd, p, n);
   nWrites++;
@@ -422,6 +452,42 @@ TEST(FileFaults, FullFileSystemGivesZero) {
   if (!Fs.isMounted) GTEST_SKIP() << Fs.zWhyNot;
   std::vector<tSizeCase> aCase = PlanSizeCases();
   EXPECT_LT(0, CheckFullFileSystem(Fs.Dir.zPath, aCase));
+}
+
+TEST(WriteSizes, EveryWriteButTheLastIsOneBuffer) {
+  /* Over the size table (files that end a byte before, at and after each
+  ** multiple of the buffer, and one of many buffers): the export's writes
+  ** are the file cut into pieces of PLAN_BUFFER_SIZE bytes, each at a
+  ** multiple of it in the file. */
+  std::string zPath = TestPath("write_sizes.pln");
+  for (const tSizeCase &c : PlanSizeCases()) {
+    SetPlan(c.aPlan);
+    std::string zWant = RunWriter("write_sizes_reference.pln");
+    WriteRecordStart();
+    int32_t iResult = ExportPlan(zPath.c_str());
+    std::vector<long long> aSize = WriteRecordStop();
+    EXPECT_EQ(1, iResult) << c.zWhat;
+    EXPECT_EQ(zWant, ReadBytes(zPath)) << c.zWhat;
+    EXPECT_EQ(WritePieces((long long)zWant.size()), aSize)
+        << c.zWhat << ", " << zWant.size() << " bytes";
+  }
+}
+
+TEST(WriteSizes, RecorderSeesEveryWriteToAFile) {
+  /* The recorder itself: writes to a file are recorded with the sizes
+  ** asked, in order; none outside a recording. */
+  std::string zPath = TestPath("write_record.txt");
+  int iFd = open(zPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_LE(0, iFd) << zPath;
+  EXPECT_EQ(1, write(iFd, "a", 1));
+  WriteRecordStart();
+  EXPECT_EQ(3, write(iFd, "bcd", 3));
+  EXPECT_EQ(2, write(iFd, "ef", 2));
+  std::vector<long long> aSize = WriteRecordStop();
+  EXPECT_EQ(1, write(iFd, "g", 1));
+  EXPECT_EQ(0, close(iFd));
+  EXPECT_EQ((std::vector<long long>{3, 2}), aSize);
+  EXPECT_EQ("abcdefg", ReadBytes(zPath));
 }
 
 TEST(Concurrency, ExportsToDifferentFilesFromSeveralThreads) {

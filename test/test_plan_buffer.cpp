@@ -1,21 +1,28 @@
 /*
-** test_plan_buffer.cpp - the output buffer's end, met by every kind of
-** line that can meet it: a waypoint line and a commented-out one, each at
-** its shortest and at its widest, and the closing line (the section lines
-** all fall in the first buffer).
+** test_plan_buffer.cpp - the write boundaries of the output buffer, met
+** by every kind of line that can meet them: a waypoint line and a
+** commented-out one, each at its shortest and at its widest, and the
+** closing line (the section lines all fall before the first).
 **
-** Each case builds a plan whose lines leave, when the line of its kind
-** comes, free room of that line's length and one byte more, exactly its
-** length, or one byte less, or the room its kind asks PlanOutPrep for and
-** either side of it. The plans are made from PLAN_BUFFER_SIZE and the
-** sizes of the lines as the writer writes them: a first buffer of wide
-** filler lines, then short ones and the departure's and destination's
-** Names tuned byte by byte. Each case checks that it reached its edge (the
-** free room the line met, and the bytes the writer still holds at the
-** end), then the whole file byte for byte, written by ExportPlan (whose
-** buffer is on its stack, where ASan sees a write past it) and by
-** ProcessFlightPlan into a buffer with guard bytes after it, which every
-** platform checks.
+** The writer hands the file exactly PLAN_BUFFER_SIZE bytes at a time, the
+** last write shorter, so the write boundaries are the file offsets that
+** are multiples of PLAN_BUFFER_SIZE. Each case builds a plan whose line of
+** its kind ends one byte before a boundary, exactly at it, or one byte
+** past it, at the first boundary and at the second; and for the widest
+** lines, a plan whose line starts one byte before a boundary, so that all
+** but its first byte spill past the buffer's PLAN_BUFFER_SIZE bytes into
+** the room after them, the most any line spills. The plans are made from
+** PLAN_BUFFER_SIZE and the sizes of the lines as the writer writes them:
+** wide filler lines, then short ones and the departure's and
+** destination's Names tuned byte by byte. Each case checks that it
+** reached its edge (where the line ends in the file), then the whole file
+** byte for byte, written by ExportPlan (whose buffer is on its stack,
+** where ASan sees a write past it; on POSIX its writes are recorded
+** through test_faults.cpp's wrapped write, and must be the file cut into
+** pieces of PLAN_BUFFER_SIZE bytes) and by ProcessFlightPlan into a
+** buffer with guard bytes after it, which every platform checks, with the
+** bytes the writer still holds before its last flush: what the file has
+** past its last boundary.
 */
 #include <gtest/gtest.h>
 
@@ -26,6 +33,7 @@
 #include <vector>
 
 #include "test_util.h"
+#include "write_record.h"
 
 namespace {
 
@@ -43,42 +51,34 @@ const char *const azKind[] = {"shortest waypoint line", "widest waypoint line",
                               "shortest commented line", "widest commented line",
                               "closing line"};
 
-/* One line of a plan file and the room the writer makes for it. */
-struct tLine {
-  std::string zText;  /* the line, its line end included */
-  int nRoom;          /* what its kind asks PlanOutPrep for */
-};
-
-/* Where the buffer stood when the target line came, and at the end, as
-** PlanOutPrep fills it: handed to the file before a line whenever less
-** than that line's room is left. */
+/* Where the target line of a case lies in the file, and what the writer
+** holds at the end: the file is handed over in pieces of PLAN_BUFFER_SIZE
+** bytes, so the bytes held before the last flush are those past the last
+** multiple of it. */
 struct tFill {
-  int nFreeAtTarget;      /* free room in the buffer when it came */
-  int nFlushedBefore;     /* buffers handed to the file before it */
-  int nUsedAtEnd;         /* bytes still held after the last line */
+  long long nStartOfTarget;  /* file offset of the target line's first byte */
+  long long nEndOfTarget;    /* file offset of the byte after it */
+  long long nUsedAtEnd;      /* bytes still held after the last line */
 };
 
-/* Returns how the lines aLine fill the buffer, iTarget being the line
-** whose edge a case is after. */
-tFill FillOf(const std::vector<tLine> &aLine, size_t iTarget) {
+/* Returns where the lines aLine put the line iTarget, and what the writer
+** holds after the last of them. */
+tFill FillOf(const std::vector<std::string> &aLine, size_t iTarget) {
   tFill Fill = {0, 0, 0};
-  int nUsed = 0;
+  long long nAt = 0;
   for (size_t i = 0; i < aLine.size(); i++) {
-    if (i == iTarget) Fill.nFreeAtTarget = PLAN_BUFFER_SIZE - nUsed;
-    if (PLAN_BUFFER_SIZE - nUsed < aLine[i].nRoom) {
-      if (i < iTarget) Fill.nFlushedBefore++;
-      nUsed = 0;
-    }
-    nUsed += (int)aLine[i].zText.size();
+    if (i == iTarget) Fill.nStartOfTarget = nAt;
+    nAt += (long long)aLine[i].size();
+    if (i == iTarget) Fill.nEndOfTarget = nAt;
   }
-  Fill.nUsedAtEnd = nUsed;
+  Fill.nUsedAtEnd = nAt % PLAN_BUFFER_SIZE;
   return Fill;
 }
 
 /* Returns the bytes of aLine, in order. */
-std::string Joined(const std::vector<tLine> &aLine) {
+std::string Joined(const std::vector<std::string> &aLine) {
   std::string z;
-  for (const tLine &Line : aLine) z += Line.zText;
+  for (const std::string &zLine : aLine) z += zLine;
   return z;
 }
 
@@ -108,26 +108,42 @@ tPlanRec Named(tPlanRec Rec, int nName, char cName) {
   return Rec;
 }
 
-/* Bytes of guard after the buffer: more than any line a wrong room could
+/* Bytes of guard after the buffer: more than any line a wrong place could
 ** put past it. */
 const int kGuardSize = WAYPOINT_LINE_SIZE + SECTION_LINE_SIZE;
 
 /* Byte the guard is filled with. */
 const unsigned char kGuardByte = 0xA5;
 
-/* An output buffer with guard bytes right after its aBuf. */
+/* An output buffer with guard bytes after it. */
 struct tGuardedOut {
   tPlanOut Out;                    /* the writer's buffer */
   unsigned char aGuard[kGuardSize]; /* must keep kGuardByte */
 };
-static_assert(offsetof(tPlanOut, aBuf) + PLAN_BUFFER_SIZE == sizeof(tPlanOut) &&
-                  offsetof(tGuardedOut, aGuard) == sizeof(tPlanOut),
-              "the guard starts at the byte after aBuf");
 
-/* Returns the first guard byte of *pOut that changed, or -1. */
-int FirstChangedGuard(const tGuardedOut *pOut) {
-  for (int i = 0; i < kGuardSize; i++) {
-    if (pOut->aGuard[i] != kGuardByte) return i;
+/* Offset in a tGuardedOut of the byte after aBuf, where the guarded bytes
+** start: the padding of tPlanOut after aBuf, if any, then aGuard. */
+const size_t kBufEnd = offsetof(tPlanOut, aBuf) + sizeof(((tPlanOut *)0)->aBuf);
+
+/* Guarded bytes of a tGuardedOut, from the byte after aBuf to its end. */
+const int kGuarded = (int)(sizeof(tGuardedOut) - kBufEnd);
+static_assert(offsetof(tGuardedOut, Out) == 0 &&
+                  offsetof(tGuardedOut, aGuard) >= kBufEnd &&
+                  sizeof(tGuardedOut) - kBufEnd >= (size_t)kGuardSize,
+              "the guarded bytes start at the byte after aBuf");
+
+/* Returns the first guarded byte of *pOut. */
+unsigned char *GuardOf(tGuardedOut *pOut) { return (unsigned char *)pOut + kBufEnd; }
+
+/* Fills the guarded bytes of *pOut with kGuardByte. */
+void FillGuard(tGuardedOut *pOut) { memset(GuardOf(pOut), kGuardByte, (size_t)kGuarded); }
+
+/* Returns the first guarded byte of *pOut that changed, counted from the
+** byte after aBuf, or -1. */
+int FirstChangedGuard(tGuardedOut *pOut) {
+  const unsigned char *pGuard = GuardOf(pOut);
+  for (int i = 0; i < kGuarded; i++) {
+    if (pGuard[i] != kGuardByte) return i;
   }
   return -1;
 }
@@ -136,8 +152,8 @@ int FirstChangedGuard(const tGuardedOut *pOut) {
 ** it fills first, and on to the file zPath; puts in *pnUsed the bytes the
 ** writer held after the plan's last line and returns 1 when the file was
 ** written and closed. */
-int WriteGuarded(tGuardedOut *pOut, const std::string &zPath, int *pnUsed) {
-  memset(pOut->aGuard, kGuardByte, sizeof(pOut->aGuard));
+int WriteGuarded(tGuardedOut *pOut, const std::string &zPath, long long *pnUsed) {
+  FillGuard(pOut);
   tPlanFile hFile = PlanFileOpen(zPath.c_str());
   if (hFile == PLAN_FILE_NONE) return 0;
   PlanOutInit(&pOut->Out, hFile);
@@ -147,45 +163,54 @@ int WriteGuarded(tGuardedOut *pOut, const std::string &zPath, int *pnUsed) {
   return PlanFileClose(hFile) && isWritten;
 }
 
-/* The guard check refuses a buffer written one byte past its end. */
+/* The guard check refuses a buffer written one byte past its end, or at
+** the last guarded byte. */
 TEST(PlanBuffer, GuardCheckRefusesAWritePastTheBuffer) {
   static tGuardedOut Guarded;
-  memset(Guarded.aGuard, kGuardByte, sizeof(Guarded.aGuard));
+  FillGuard(&Guarded);
   EXPECT_EQ(-1, FirstChangedGuard(&Guarded));
-  const int aAt[] = {0, kGuardSize - 1};
+  const int aAt[] = {0, kGuarded - 1};
   for (int iAt : aAt) {
-    Guarded.aGuard[iAt] = '\n';
+    GuardOf(&Guarded)[iAt] = '\n';
     EXPECT_EQ(iAt, FirstChangedGuard(&Guarded));
-    Guarded.aGuard[iAt] = kGuardByte;
+    GuardOf(&Guarded)[iAt] = kGuardByte;
   }
+  /* The first guarded byte is the one after aBuf. */
+  EXPECT_EQ(GuardOf(&Guarded), (unsigned char *)Guarded.Out.aBuf + sizeof(Guarded.Out.aBuf));
 }
 
 TEST(PlanBuffer, EveryKindOfLineMeetsTheBuffersEnd) {
-  /* The free room when the target line comes: its own length (isRoom 0)
-  ** or the room its kind asks for (isRoom 1), plus nDelta. Below the room
-  ** the buffer goes to the file first; at the length and above it the
-  ** line would fit, and one byte less it would end one byte past aBuf. */
+  /* Where the target line lies: it ends (isStart 0) or starts (isStart 1)
+  ** at the iBoundary-th multiple of PLAN_BUFFER_SIZE in the file, plus
+  ** nDelta. Ending one byte before it, the line stays in the buffer; at
+  ** it, the buffer is handed over whole and nothing spills; one byte past
+  ** it, its line end spills past the buffer's PLAN_BUFFER_SIZE bytes. */
   const struct {
-    tLineKind eKind;  /* the line that meets the end */
-    int isRoom;       /* 0: from its length; 1: from its kind's room */
+    tLineKind eKind;  /* the line that meets the boundary */
+    int iBoundary;    /* 1: the first write's end; 2: the second's */
+    int isStart;      /* 0: where it ends; 1: where it starts */
     int nDelta;       /* bytes more (or less) */
   } aCase[] = {
-      {WAYPOINT_SHORTEST, 0, 1},  {WAYPOINT_SHORTEST, 0, 0},
-      {WAYPOINT_SHORTEST, 0, -1}, {WAYPOINT_WIDEST, 0, 1},
-      {WAYPOINT_WIDEST, 0, 0},    {WAYPOINT_WIDEST, 0, -1},
-      {COMMENTED_SHORTEST, 0, 1}, {COMMENTED_SHORTEST, 0, 0},
-      {COMMENTED_SHORTEST, 0, -1}, {COMMENTED_WIDEST, 0, 1},
-      {COMMENTED_WIDEST, 0, 0},   {COMMENTED_WIDEST, 0, -1},
-      {CLOSING_LINE, 0, 1},       {CLOSING_LINE, 0, 0},
-      {CLOSING_LINE, 0, -1},
-      /* Either side of the room PlanOutPrep compares the free room with:
-      ** WAYPOINT_LINE_SIZE for a waypoint line, SECTION_LINE_SIZE for the
-      ** closing line. */
-      {WAYPOINT_WIDEST, 1, 1},    {WAYPOINT_WIDEST, 1, 0},
-      {WAYPOINT_WIDEST, 1, -1},   {COMMENTED_SHORTEST, 1, 1},
-      {COMMENTED_SHORTEST, 1, 0}, {COMMENTED_SHORTEST, 1, -1},
-      {CLOSING_LINE, 1, 1},       {CLOSING_LINE, 1, 0},
-      {CLOSING_LINE, 1, -1},
+      {WAYPOINT_SHORTEST, 1, 0, -1},  {WAYPOINT_SHORTEST, 1, 0, 0},
+      {WAYPOINT_SHORTEST, 1, 0, 1},   {WAYPOINT_SHORTEST, 2, 0, -1},
+      {WAYPOINT_SHORTEST, 2, 0, 0},   {WAYPOINT_SHORTEST, 2, 0, 1},
+      {WAYPOINT_WIDEST, 1, 0, -1},    {WAYPOINT_WIDEST, 1, 0, 0},
+      {WAYPOINT_WIDEST, 1, 0, 1},     {WAYPOINT_WIDEST, 2, 0, -1},
+      {WAYPOINT_WIDEST, 2, 0, 0},     {WAYPOINT_WIDEST, 2, 0, 1},
+      {COMMENTED_SHORTEST, 1, 0, -1}, {COMMENTED_SHORTEST, 1, 0, 0},
+      {COMMENTED_SHORTEST, 1, 0, 1},  {COMMENTED_SHORTEST, 2, 0, -1},
+      {COMMENTED_SHORTEST, 2, 0, 0},  {COMMENTED_SHORTEST, 2, 0, 1},
+      {COMMENTED_WIDEST, 1, 0, -1},   {COMMENTED_WIDEST, 1, 0, 0},
+      {COMMENTED_WIDEST, 1, 0, 1},    {COMMENTED_WIDEST, 2, 0, -1},
+      {COMMENTED_WIDEST, 2, 0, 0},    {COMMENTED_WIDEST, 2, 0, 1},
+      {CLOSING_LINE, 1, 0, -1},       {CLOSING_LINE, 1, 0, 0},
+      {CLOSING_LINE, 1, 0, 1},        {CLOSING_LINE, 2, 0, -1},
+      {CLOSING_LINE, 2, 0, 0},        {CLOSING_LINE, 2, 0, 1},
+      /* The widest lines starting one byte before the boundary: all but
+      ** their first byte spill into the room past PLAN_BUFFER_SIZE, the
+      ** longest spill of any line, and are moved to the front. */
+      {WAYPOINT_WIDEST, 1, 1, -1},    {WAYPOINT_WIDEST, 2, 1, -1},
+      {COMMENTED_WIDEST, 1, 1, -1},   {COMMENTED_WIDEST, 2, 1, -1},
   };
   /* The departure, numbered 0; the fillers, commented out and all
   ** numbered 0 after it: short ones, then wide ones, the last line before
@@ -204,7 +229,8 @@ TEST(PlanBuffer, EveryKindOfLineMeetsTheBuffersEnd) {
   for (const auto &c : aCase) {
     const int isClosing = c.eKind == CLOSING_LINE;
     const std::string zWhat = std::string(azKind[c.eKind]) +
-                              (c.isRoom ? ", its room " : ", its length ") +
+                              (c.isStart ? " starting at " : " ending at ") +
+                              std::to_string(c.iBoundary) + " x PLAN_BUFFER_SIZE " +
                               (c.nDelta < 0 ? "" : "+") + std::to_string(c.nDelta);
     /* A small plan of one line of each kind, with the Names given: the
     ** sizes the edge plan is made from, and its lines. */
@@ -221,8 +247,8 @@ TEST(PlanBuffer, EveryKindOfLineMeetsTheBuffersEnd) {
     std::vector<std::string> aProbe = Probe(0, 0);
     const size_t nProbe = nSection + (isClosing ? 4 : 5);
     ASSERT_EQ(nProbe, aProbe.size()) << zWhat;
-    size_t nSectionBytes = 0;
-    for (size_t i = 0; i < nSection; i++) nSectionBytes += aProbe[i].size();
+    long long nSectionBytes = 0;
+    for (size_t i = 0; i < nSection; i++) nSectionBytes += (long long)aProbe[i].size();
     const int nDeptLine = (int)aProbe[nSection].size();
     const int nShort = (int)aProbe[nSection + 1].size();
     const int nWide = (int)aProbe[nSection + 2].size();
@@ -237,16 +263,15 @@ TEST(PlanBuffer, EveryKindOfLineMeetsTheBuffersEnd) {
       ASSERT_EQ(WAYPOINT_LINE_SIZE - (INT_TEXT_MAX - 1) - (NAV_LETTER_MAX - 1), nTarget)
           << aProbe[nSection + 3];
     }
-    const int nKindRoom = isClosing ? SECTION_LINE_SIZE : WAYPOINT_LINE_SIZE;
-    const int nFree = (c.isRoom ? nKindRoom : nTarget) + c.nDelta;
+    const long long nEdge = (long long)c.iBoundary * PLAN_BUFFER_SIZE + c.nDelta;
+    const long long nStart = c.isStart ? nEdge : nEdge - nTarget;
 
     /* The bytes before the target: the section lines, the departure's
     ** line, nShorts short lines, nWides wide ones, and the Names' nPad. */
-    const int nBefore = PLAN_BUFFER_SIZE - nFree;
-    const int nFill = nBefore - (int)nSectionBytes - nDeptLine;
-    const int nWides = nFill / nWide;
-    const int nShorts = (nFill - nWides * nWide) / nShort;
-    const int nPad = nFill - nWides * nWide - nShorts * nShort;
+    const long long nFill = nStart - nSectionBytes - nDeptLine;
+    const int nWides = (int)(nFill / nWide);
+    const int nShorts = (int)((nFill - (long long)nWides * nWide) / nShort);
+    const int nPad = (int)(nFill - (long long)nWides * nWide - (long long)nShorts * nShort);
     ASSERT_GE(nWides, 1) << zWhat;
     ASSERT_LE(nPad, 2 * PLAN_NAME_WIDTH) << zWhat << ": the Names cannot make up the rest";
     const int nDeptName = nPad < PLAN_NAME_WIDTH ? nPad : PLAN_NAME_WIDTH;
@@ -255,48 +280,55 @@ TEST(PlanBuffer, EveryKindOfLineMeetsTheBuffersEnd) {
     aProbe = Probe(nDeptName, nDestName);
     ASSERT_EQ(nProbe, aProbe.size()) << zWhat;
     std::vector<tPlanRec> aPlan = {Named(Dept, nDeptName, 'D')};
-    std::vector<tLine> aWant;
-    for (size_t i = 0; i < nSection; i++) aWant.push_back({aProbe[i], SECTION_LINE_SIZE});
-    aWant.push_back({aProbe[nSection], WAYPOINT_LINE_SIZE});
+    std::vector<std::string> aWant(aProbe.begin(), aProbe.begin() + (long)nSection + 1);
     for (int i = 0; i < nShorts; i++) {
       aPlan.push_back(Short);
-      aWant.push_back({aProbe[nSection + 1], WAYPOINT_LINE_SIZE});
+      aWant.push_back(aProbe[nSection + 1]);
     }
     for (int i = 0; i < nWides; i++) {
       aPlan.push_back(isClosing && i == nWides - 1 ? Named(Wide, nDestName, 'E') : Wide);
-      aWant.push_back({aProbe[nSection + 2], WAYPOINT_LINE_SIZE});
+      aWant.push_back(aProbe[nSection + 2]);
     }
     if (!isClosing) {
       aPlan.push_back(Named(aTarget[c.eKind], nDestName, 'E'));
-      aWant.push_back({aProbe[nSection + 3], WAYPOINT_LINE_SIZE});
+      aWant.push_back(aProbe[nSection + 3]);
     }
     const size_t iTarget = aWant.size() - (isClosing ? 0 : 1);
-    aWant.push_back({aProbe.back(), SECTION_LINE_SIZE});
-    ASSERT_EQ(0u, aWant.back().zText.find(EXPECTED_CLOSING_START)) << aWant.back().zText;
+    aWant.push_back(aProbe.back());
+    ASSERT_EQ(0u, aWant.back().find(EXPECTED_CLOSING_START)) << aWant.back();
 
-    /* The plan reaches its edge: the first buffer holds every line before
-    ** the target and leaves it nFree bytes. */
+    /* The plan reaches its edge: the target line starts and ends where the
+    ** case has it. */
     const tFill Fill = FillOf(aWant, iTarget);
-    ASSERT_EQ(nFree, Fill.nFreeAtTarget) << zWhat;
-    ASSERT_EQ(0, Fill.nFlushedBefore) << zWhat;
-    ASSERT_EQ((size_t)nTarget, aWant[iTarget].zText.size()) << zWhat;
+    ASSERT_EQ((size_t)nTarget, aWant[iTarget].size()) << zWhat;
+    ASSERT_EQ(nStart, Fill.nStartOfTarget) << zWhat;
+    ASSERT_EQ(nStart + nTarget, Fill.nEndOfTarget) << zWhat;
     const std::string zWant = Joined(aWant);
     SetPlan(aPlan);
 
     /* ExportPlan, its buffer on its own stack (where ASan sees a write
-    ** past it), first. */
+    ** past it), first; on POSIX its writes recorded. */
     std::string zExported = TestPath("buffer_edge_export.pln");
+#if !defined(_WIN32)
+    WriteRecordStart();
+#endif
     ASSERT_EQ(1, ExportPlan(zExported.c_str())) << zWhat;
+#if !defined(_WIN32)
+    const std::vector<long long> aSize = WriteRecordStop();
+    EXPECT_EQ(WritePieces((long long)zWant.size()), aSize)
+        << zWhat << ": the writes are not the file in pieces of PLAN_BUFFER_SIZE";
+#endif
     EXPECT_EQ(zWant, ReadBytes(zExported)) << zWhat << ", " << aPlan.size() << " items";
 
-    /* The writer alone, into a buffer with its guard: it held what the
-    ** prediction says after the last line, wrote nothing past aBuf, and
-    ** the file is the lines. */
+    /* The writer alone, into a buffer with its guard: it held the bytes
+    ** past the file's last boundary before its last flush, wrote nothing
+    ** past aBuf, and the file is the lines. */
     std::string zPath = TestPath("buffer_edge.pln");
-    int nUsed = -1;
+    long long nUsed = -1;
     ASSERT_EQ(1, WriteGuarded(&Guarded, zPath, &nUsed)) << zWhat;
     EXPECT_EQ(-1, FirstChangedGuard(&Guarded)) << zWhat << ": written past aBuf";
-    EXPECT_EQ(Fill.nUsedAtEnd, nUsed) << zWhat << ": the buffer went to the file elsewhere";
+    EXPECT_EQ(Fill.nUsedAtEnd, nUsed)
+        << zWhat << ": the writer held other than the bytes past the file's last boundary";
     EXPECT_EQ(zWant, ReadBytes(zPath)) << zWhat << ", " << aPlan.size() << " items";
   }
 }
