@@ -2,8 +2,9 @@
 # after brivanto_tests is defined: GoogleTest cases in test_windows.cpp,
 # the DLL's export and import tables, TLS directory, start-up sections and
 # entry point read with objdump and the linker's map (and the check shown
-# to refuse each fault), the zip's contents, the Pentium baseline, and
-# exports into a full file system under Wine.
+# to refuse each fault), the zip's contents, the Pentium baseline, and the
+# entries that run test_file_faults.cpp's Windows cases in a full file
+# system and under file-size limits under Wine.
 
 target_sources(brivanto_tests PRIVATE test_windows.cpp)
 target_link_libraries(brivanto_tests PRIVATE version)
