@@ -158,8 +158,8 @@ static void FloorPosition(double dValue, const char *zNeg, const char *zPos,
 
 /* The formatting floor: writes the plan file for aRec[0..nRec-1] (highest
 ** altitude dCruiseAlt) to zPath with the module's formats, in one loop over
-** the array, through a text-mode stream as the module's (CR LF line ends on
-** Windows); returns 1 when the file was written and closed. Never inlined,
+** the array, through a C library stream in text mode (CR LF line ends on
+** Windows, the bytes the module writes itself); returns 1 when the file was written and closed. Never inlined,
 ** so callgrind can count it. */
 __attribute__((noinline)) static int FormatFloorWrite(const char *zPath,
                                                       const tPlanRec *aRec,
@@ -298,18 +298,11 @@ __attribute__((noinline)) static int IoFloorWrite(const char *zPath,
 }
 
 /* Reads the whole file zPath, byte for byte, into *paOut; returns 1 on
-** success. */
+** success (test_values.h's reader). */
 static int BenchReadFile(const char *zPath, std::vector<char> *paOut) {
-  paOut->clear();
-  FILE *in = fopen(zPath, "rb");
-  if (!in) return 0;
-  char aBuf[1 << 16];
-  size_t n;
-  while ((n = fread(aBuf, 1, sizeof(aBuf), in)) > 0) {
-    paOut->insert(paOut->end(), aBuf, aBuf + n);
-  }
-  int isOk = !ferror(in);
-  fclose(in);
+  std::string zBytes;
+  int isOk = ReadFileBytes(zPath, &zBytes);
+  paOut->assign(zBytes.begin(), zBytes.end());
   return isOk;
 }
 

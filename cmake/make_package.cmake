@@ -1,6 +1,6 @@
 # Makes the users' zip: brivanto.dll and the short installation text
 # (with CR LF line ends, for Windows editors), nothing else. Run with
-#   cmake -DDLL=.../brivanto.dll -DTEXT=packaging/brivanto.txt
+#   cmake -DDLL=.../brivanto.dll -DTEXT=<build>/packaging/brivanto.txt
 #         -DSTAGE=<scratch folder> -DZIP=dist/brivanto-<version>-win32.zip
 #         [-DZIP_TOOL=zip] -P make_package.cmake
 # The same DLL and text always give the same zip, byte for byte: the
@@ -9,11 +9,8 @@
 # change times, no UID/GID) and no folder entries (-D), in UTC.
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var DLL TEXT STAGE ZIP)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "make_package: -D${var}=... is required")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../test/scripts/require_vars.cmake)
+brivanto_require(make_package DLL TEXT STAGE ZIP)
 if(NOT DEFINED ZIP_TOOL)
   set(ZIP_TOOL zip)
 endif()

@@ -85,7 +85,8 @@ set_target_properties(flsupp PROPERTIES PREFIX "" IMPORT_PREFIX "lib"
 
 # ---- the package for users: dist/brivanto-<version text>-win32.zip ----
 # Written with Info-ZIP's zip (cmake/make_package.cmake), byte for byte
-# the same from the same DLL and text.
+# the same from the same DLL and text; the text is the pilots' text made
+# from packaging/brivanto.txt.in (BRIVANTO_USER_TEXT, CMakeLists.txt).
 set(BRIVANTO_PACKAGE_NAME "brivanto-${BRIVANTO_VERSION_TEXT}-win32")
 find_program(BRIVANTO_ZIP zip)
 if(NOT BRIVANTO_ZIP)
@@ -98,7 +99,7 @@ set(BRIVANTO_DIST_DIR "${PROJECT_SOURCE_DIR}/dist" CACHE PATH
 add_custom_target(win32_zip
   COMMAND ${CMAKE_COMMAND}
     -DDLL=$<TARGET_FILE:brivanto>
-    -DTEXT=${PROJECT_SOURCE_DIR}/packaging/brivanto.txt
+    -DTEXT=${BRIVANTO_USER_TEXT}
     -DSTAGE=${CMAKE_BINARY_DIR}/package
     -DZIP=${BRIVANTO_DIST_DIR}/${BRIVANTO_PACKAGE_NAME}.zip
     -DZIP_TOOL=${BRIVANTO_ZIP}

@@ -285,18 +285,6 @@ bool EndLine(tCursor *pCur, const char *zKey, const tPlanRec &Rec) {
                 zKey);
 }
 
-/* Returns the whole file at zPath ("" if it cannot be read). */
-std::string ReadWhole(const char *zPath) {
-  std::string z;
-  FILE *in = fopen(zPath, "rb");
-  if (!in) return z;
-  char sBuf[8192];
-  size_t n;
-  while ((n = fread(sBuf, 1, sizeof(sBuf), in)) > 0) z.append(sBuf, n);
-  fclose(in);
-  return z;
-}
-
 /* Returns 1 if something exists at zPath. */
 int Exists(const char *zPath) { return access(zPath, F_OK) == 0; }
 
@@ -318,15 +306,16 @@ std::string IntoMemory(Fn fn) {
 }
 
 /* Returns what the writer puts into a file that lives in memory alone (a
-** memfd) through the module's own file calls and an output buffer of this
-** function's, or "<...>" when the file cannot be made or read. */
+** memfd, opened again by its /proc/self/fd name) through the module's
+** WritePlanTo, the export's steps without its refusal of an empty plan or
+** its floating-point switch, or "<...>" when the file cannot be made or
+** read. */
 std::string WriterIntoMemory(void) {
   int iFd = memfd_create("brivanto_fuzz", MFD_CLOEXEC);
   if (iFd < 0) return "<memfd_create failed>";
-  static tPlanOut Out;
-  PlanOutInit(&Out, (tPlanFile)iFd);
-  ProcessFlightPlan(&Out);
-  std::string z = PlanOutFlush(&Out) ? "" : "<a write to memory failed>";
+  char sPath[64];
+  snprintf(sPath, sizeof(sPath), "/proc/self/fd/%d", iFd);
+  std::string z = WritePlanTo(sPath) ? "" : "<a write to memory failed>";
   char sBuf[8192];
   ssize_t n;
   if (z.empty() && lseek(iFd, 0, SEEK_SET) == 0) {
@@ -571,7 +560,7 @@ std::string RunFuzzInput(const uint8_t *aData, size_t nData, const char *zDir) {
     int32_t r = TracedExport(zPath, 0, &zCalls);
     if (r != 0) return Format("count %d: ExportPlan returned %d, want 0", (int)Plan.nCount, (int)r);
     if (!zCalls.empty()) return Format("count %d: ", (int)Plan.nCount) + zCalls;
-    if (ReadWhole(zPath) != kSentinel) return Format("count %d: the existing file was changed", (int)Plan.nCount);
+    if (ReadBytes(zPath) != kSentinel) return Format("count %d: the existing file was changed", (int)Plan.nCount);
     {
       tFpTrap Trap;
       r = ExportPlan(zAbsent);
@@ -590,13 +579,13 @@ std::string RunFuzzInput(const uint8_t *aData, size_t nData, const char *zDir) {
   int32_t r = TracedExport(zPath, nItem, &zCalls);
   if (r != 1) return zHead + Format("ExportPlan returned %d, want 1", (int)r);
   if (!zCalls.empty()) return zHead + zCalls;
-  std::string zFile = ReadWhole(zPath);
+  std::string zFile = ReadBytes(zPath);
   std::string zWhy = CheckPlanFile(Plan.aRec.data(), nItem, zFile);
   if (!zWhy.empty()) return zHead + zWhy;
 
   /* The writer gives a file in memory the very bytes of the file. */
   std::string zMem = WriterIntoMemory();
-  if (zMem != zFile) return zHead + "ProcessFlightPlan into memory differs from the file";
+  if (zMem != zFile) return zHead + "WritePlanTo into memory differs from the file";
 
   /* The dump of the departure and the destination: any record bytes can
   ** stand there, and dumping every item would only repeat the same code at

@@ -15,14 +15,11 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <limits>
 
 #include "fuzz_check.h"
+#include "test_values.h"
 
 namespace {
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
 
 /* Returns a zero-filled record with the six fields the writer uses. */
 tPlanRec Item(int32_t navtype, const char *zId, const char *zName, double lat, double lon,
@@ -37,16 +34,6 @@ tPlanRec Item(int32_t navtype, const char *zId, const char *zName, double lat, d
   Rec.lon = lon;
   Rec.alt = alt;
   return Rec;
-}
-
-/* Returns a NaN whose sign bit is set (printed "-nan"). */
-double NegativeNaN(void) {
-  double d = kNaN;
-  unsigned char a[8];
-  memcpy(a, &d, 8);
-  a[7] |= 0x80;
-  memcpy(&d, a, 8);
-  return d;
 }
 
 /* Sets every real of Rec, the dump-only ones too, to d. */
@@ -102,7 +89,7 @@ std::vector<tFuzzSeed> FuzzSeeds(void) {
   }
 
   /* Reals no position or altitude can show as they are. */
-  Add("nan", 3, AllRealsEach({kNaN, NegativeNaN(), kNaN}));
+  Add("nan", 3, AllRealsEach({kQuietNaN, kNegQuietNaN, kQuietNaN}));
   Add("infinities", 2, AllRealsEach({kInf, -kInf}));
   Add("huge", 4, AllRealsEach({1e300, -1e300, DBL_MAX, -DBL_MAX}));
   Add("denormals", 4, AllRealsEach({4.9e-324, -4.9e-324, DBL_MIN / 2, -0.0}));

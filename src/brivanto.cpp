@@ -108,17 +108,16 @@ static void FpuLeave(const tFpuSave *pSave) {
 #  error "brivanto switches the floating-point state with x87 and SSE instructions: build it for x86 or x86-64"
 #endif
 
-/* Writes the plan file Filename; returns 1 when every byte of it reached
-** the file and the file was closed, 0 otherwise. */
-static int32_t WritePlanFile(const char *Filename) {
-  /* An empty plan has no departure or destination: refuse it before the
-  ** file is created or truncated. */
-  if (PlanGetCount() <= 0) return 0;
+/* Writes the current plan into the file Filename: opens it, puts the
+** plan's lines through one output buffer on this frame's stack, hands the
+** rest to the file and closes it; returns 1 when every byte reached the
+** file and the file was closed, 0 otherwise. After a failed write nothing
+** more reaches the file; the file is closed in every case, and what a
+** failed write left behind stays as it is. It refuses nothing itself and
+** leaves the floating-point state alone: ExportPlan does both around it. */
+int32_t WritePlanTo(const char *Filename) {
   tPlanFile hFile = PlanFileOpen(Filename);
   if (hFile == PLAN_FILE_NONE) return 0;
-  /* The one output buffer of the export. After a failed write nothing
-  ** more reaches the file; the file is closed in every case, and what a
-  ** failed write left behind stays as it is. */
   tPlanOut Out;
   PlanOutInit(&Out, hFile);
   ProcessFlightPlan(&Out);
@@ -160,7 +159,9 @@ BRIVANTO_EXPORT int32_t BRIVANTO_CALL ExportPlan(const char *Filename) {
   if (!Filename) return 0;
   tFpuSave Saved;
   FpuEnter(&Saved);
-  int32_t iResult = WritePlanFile(Filename);
+  /* An empty plan has no departure or destination: refuse it before the
+  ** file is created or truncated. */
+  int32_t iResult = PlanGetCount() > 0 ? WritePlanTo(Filename) : 0;
   FpuLeave(&Saved);
   return iResult;
 }

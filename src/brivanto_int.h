@@ -160,6 +160,9 @@ tPlanFile PlanFileOpen(const char *Filename);
 int32_t PlanFileWrite(tPlanFile hFile, const char *pBytes, int32_t nByte);
 int32_t PlanFileClose(tPlanFile hFile);
 
+/* brivanto.cpp: the plan file written whole, open to close. */
+int32_t WritePlanTo(const char *Filename);
+
 /* plan_writer.cpp: the output buffer and the plan file's text. */
 void PlanOutInit(tPlanOut *OutFile, tPlanFile hFile);
 int32_t PlanOutFlush(tPlanOut *OutFile);

@@ -1,9 +1,10 @@
 # Tests of the build itself rather than of the module's behaviour: the
 # public headers compile alone as C and as C++ with this build's compilers
 # (native gcc, or MinGW gcc in the windows preset), the version is the same
-# wherever it is named, and (Windows) brivanto.dll and the users' zip come
-# out the same from two clean builds. Included from the top-level CMakeLists.txt when
-# the test suite is built.
+# wherever it is named (the module, the pilots' text, README.md), every
+# name the developer documents cite exists, and (Windows) brivanto.dll and
+# the users' zip come out the same from two clean builds. Included from
+# the top-level CMakeLists.txt when the test suite is built.
 
 # ---- each public header alone, as C17 and as C++17 ----
 set(BRIVANTO_PUBLIC_HEADERS brivanto.h plan_source.h)
@@ -45,14 +46,16 @@ set_tests_properties(header_check_rejects_cxx_only_as_c PROPERTIES
   PASS_REGULAR_EXPRESSION "refused cxx_only\\.h as C \\(c17\\)")
 
 # ---- one version everywhere ----
-# The module's texts, the user text and every version the documents name
-# agree with project(VERSION) and BRIVANTO_VERSION_TEXT. (On Windows the
-# version resource is checked by WindowsDll.CarriesItsVersionResource,
-# through Windows' own reader.)
+# The module's texts, the pilots' text the build made and the copies
+# README.md names by hand agree with project(VERSION) and
+# BRIVANTO_VERSION_TEXT. (On Windows the version resource is checked by
+# WindowsDll.CarriesItsVersionResource, through Windows' own reader.)
 set(version_check_args
   -DHOST=$<TARGET_FILE:brivanto-host>
   -DMODULE=$<TARGET_FILE:brivanto>
-  -DPLAN=${PROJECT_SOURCE_DIR}/samples/worked_example.csv)
+  -DPLAN=${PROJECT_SOURCE_DIR}/samples/worked_example.csv
+  -DUSER_TEXT=${BRIVANTO_USER_TEXT})
+set(version_check_script ${PROJECT_SOURCE_DIR}/test/scripts/check_version_agrees.cmake)
 # (The emulator, a list under Wine, is passed quoted, as one argument.)
 add_test(NAME version_agrees
   COMMAND ${CMAKE_COMMAND}
@@ -60,14 +63,14 @@ add_test(NAME version_agrees
     -DVERSION_TEXT=${BRIVANTO_VERSION_TEXT}
     ${version_check_args} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
     -DWORK=${CMAKE_BINARY_DIR}/version_check
-    -DDOCS=${PROJECT_SOURCE_DIR}
-    -P ${PROJECT_SOURCE_DIR}/test/scripts/check_version_agrees.cmake)
+    -DREADME=${PROJECT_SOURCE_DIR}/README.md
+    -P ${version_check_script})
 set_tests_properties(version_agrees PROPERTIES
   PASS_REGULAR_EXPRESSION "everywhere it is named"
   FAIL_REGULAR_EXPRESSION "check failed")
 
-# The same check must refuse the built module and its user text when held
-# against another version.
+# The same check must refuse the built module and the pilots' text when
+# held against another version.
 set(version_reject_re "ModuleSpec description is 'Tolvane v${BRIVANTO_VERSION_TEXT}'.*"
   "the closing line names v${BRIVANTO_VERSION_TEXT},.*"
   "does not name 9\\.99b1.*does not name 9\\.99\\.0\\.1")
@@ -78,31 +81,32 @@ add_test(NAME version_check_rejects_other_version
     -DVERSION_TEXT=9.99b1
     ${version_check_args} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
     -DWORK=${CMAKE_BINARY_DIR}/version_check_other
-    -DDOCS=${PROJECT_SOURCE_DIR}
-    -P ${PROJECT_SOURCE_DIR}/test/scripts/check_version_agrees.cmake)
+    -DREADME=${PROJECT_SOURCE_DIR}/README.md
+    -P ${version_check_script})
 set_tests_properties(version_check_rejects_other_version PROPERTIES
   PASS_REGULAR_EXPRESSION "version check failed:.*${version_reject_re}")
 
-# And a copy of the documents with one stale version planted in docs/, in
-# each of its three forms, named by file and line, and nothing else.
-foreach(plant "text|docs/windows.md" "numbers|docs/windows.md"
-              "name|docs/behaviour.md")
-  string(REPLACE "|" ";" plant "${plant}")
-  list(GET plant 0 form)
-  list(GET plant 1 document)
-  add_test(NAME version_check_rejects_stale_${form}_in_docs
+# And a copy of README.md with one stale version planted in its install
+# steps, in the form FORM (text, numbers or name), named by file and line,
+# and nothing else (test/probes/probe_stale_readme_version.cmake).
+function(brivanto_version_stale)
+  cmake_parse_arguments(PARSE_ARGV 0 CASE "" "FORM" "")
+  add_test(NAME version_check_rejects_stale_${CASE_FORM}_in_readme
     COMMAND ${CMAKE_COMMAND}
       -DVERSION=${PROJECT_VERSION}
       -DVERSION_TEXT=${BRIVANTO_VERSION_TEXT}
       ${version_check_args} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
-      -DWORK=${CMAKE_BINARY_DIR}/version_check_stale_${form}
-      -DDOCS=${PROJECT_SOURCE_DIR}
-      -DFILE=${document} -DFORM=${form}
-      -DCHECK=${PROJECT_SOURCE_DIR}/test/scripts/check_version_agrees.cmake
-      -P ${PROJECT_SOURCE_DIR}/test/scripts/show_version_check_names_stale_docs.cmake)
-  set_tests_properties(version_check_rejects_stale_${form}_in_docs PROPERTIES
-    PASS_REGULAR_EXPRESSION "refused, there alone")
-endforeach()
+      -DWORK=${CMAKE_BINARY_DIR}/version_check_stale_${CASE_FORM}
+      -DREADME=${PROJECT_SOURCE_DIR}/README.md
+      -DFORM=${CASE_FORM}
+      -DCHECK=${version_check_script}
+      -P ${PROJECT_SOURCE_DIR}/test/probes/probe_stale_readme_version.cmake)
+  set_tests_properties(version_check_rejects_stale_${CASE_FORM}_in_readme
+    PROPERTIES PASS_REGULAR_EXPRESSION "refused, there alone")
+endfunction()
+brivanto_version_stale(FORM text)
+brivanto_version_stale(FORM numbers)
+brivanto_version_stale(FORM name)
 
 # ---- 32-bit Windows: two clean builds give the same DLL and users' zip ----
 if(WIN32)

@@ -50,6 +50,7 @@
 #include "module_loader.h"
 #include "plan_csv.h"
 #include "test_oracles.h"
+#include "test_values.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -348,73 +349,6 @@ static void CatchTraps(void) {
   sigaction(SIGFPE, &sa, NULL);
 }
 #endif
-
-/* Returns a record of the given kind and id with every real set to one of
-** the three values dA, dB, dC in turn (lat, lon, alt first). */
-static tPlanRec ExtremeRec(int32_t navtype, const char *zId, const char *zName,
-                           double dA, double dB, double dC) {
-  tPlanRec Rec;
-  memset(&Rec, 0, sizeof(Rec));
-  Rec.navtype = navtype;
-  snprintf(Rec.Id, sizeof(Rec.Id), "%s", zId);
-  snprintf(Rec.Name, sizeof(Rec.Name), "%s", zName);
-  double *apReal[] = {&Rec.lat,     &Rec.lon,         &Rec.alt,
-                      &Rec.freq,    &Rec.magdev,      &Rec.approach,
-                      &Rec.range,   &Rec.windVel,     &Rec.windheading,
-                      &Rec.heading, &Rec.dist,        &Rec.Tdist,
-                      &Rec.ete,     &Rec.Tete,        &Rec.fuel,
-                      &Rec.Tfuel,   &Rec.headingXXX,  &Rec.correctedheading,
-                      &Rec.correctedvelocity};
-  const double adValue[3] = {dA, dB, dC};
-  for (size_t i = 0; i < sizeof(apReal) / sizeof(apReal[0]); i++) {
-    /* memcpy keeps a signalling NaN's bits as they are. */
-    memcpy(apReal[i], &adValue[i % 3], sizeof(double));
-  }
-  Rec.reserved[0] = INT32_MIN;
-  Rec.reserved[1] = INT32_MAX;
-  Rec.reserved[2] = -1;
-  return Rec;
-}
-
-/* The out-of-range plan: every kind of value a host's record may hold that
-** has no meaning as a position or altitude. */
-static std::vector<tPlanRec> ExtremePlan(void) {
-  const double dQNan = FromBits(0x7ff8000000000000ull);
-  const double dQNanNeg = FromBits(0xfff8000000000000ull);
-  const double dSNan = FromBits(0x7ff0000000000001ull);
-  const double dSNanNeg = FromBits(0xfff4000000000000ull);
-  const double dInf = FromBits(0x7ff0000000000000ull);
-  const double dDenorm = FromBits(0x0000000000000001ull);
-  const double dDenormBig = FromBits(0x000fffffffffffffull);
-  return {
-      ExtremeRec(ID_AIRPORT, "QNAN", "QUIET NAN", dQNan, dQNan, dQNan),
-      ExtremeRec(ID_VOR, "QNANN", "NEGATIVE QUIET NAN", dQNanNeg, dQNanNeg,
-                 dQNanNeg),
-      ExtremeRec(ID_NDB, "SNAN", "SIGNALLING NAN", dSNan, dSNan, dSNan),
-      ExtremeRec(ID_GPS, "SNANN", "NEGATIVE SIGNALLING NAN", dSNanNeg,
-                 dSNanNeg, dSNanNeg),
-      ExtremeRec(ID_TOC, "PINF", "PLUS INFINITY", dInf, dInf, dInf),
-      ExtremeRec(ID_BOD, "NINF", "MINUS INFINITY", -dInf, -dInf, -dInf),
-      ExtremeRec(ID_JROUTE, "BIG", "1E300", 1e300, 1e300, 1e300),
-      ExtremeRec(ID_VAWY, "NBIG", "-1E300", -1e300, -1e300, -1e300),
-      ExtremeRec(SID_VOR, "DMAX", "DBL_MAX", DBL_MAX, -DBL_MAX, DBL_MAX),
-      ExtremeRec(SID_NDB, "DMAXN", "-DBL_MAX", -DBL_MAX, DBL_MAX, -DBL_MAX),
-      ExtremeRec(SID_FIX, "DEN", "DENORMALS", dDenorm, -dDenormBig, dDenorm),
-      ExtremeRec(STAR_VOR, "DENN", "NEGATIVE DENORMALS", -dDenorm, dDenormBig,
-                 -dDenormBig),
-      ExtremeRec(STAR_NDB, "I32P", "PAST INT32_MAX", 2147483648.0,
-                 4294967296.5, 2147483648.0),
-      ExtremeRec(STAR_FIX, "I32N", "PAST INT32_MIN", -2147483649.0,
-                 -4294967296.5, -2147483649.0),
-      ExtremeRec(ID_NDB, "I32E", "INT32 EDGES", 2147483647.0, -2147483648.0,
-                 -2147483648.0),
-      ExtremeRec(ID_VOR, "I64", "PAST THE 64-BIT RANGE", 1e19,
-                 -9.2233720368547758e18, 1.8446744073709552e19),
-      ExtremeRec(2, "UNAN", "OTHER KIND, NAN", dQNan, dSNan, dQNanNeg),
-      ExtremeRec(7, "UINF", "OTHER KIND, INFINITIES", dInf, -dInf, DBL_MAX),
-      ExtremeRec(ID_AIRPORT, "LAST", "DESTINATION", -dInf, dSNanNeg, -DBL_MAX),
-  };
-}
 
 /* Parses STATES into *pState; returns 1 on success, 0 with a message. */
 static int ParseStates(const char *zStates, tHostState *pState) {

@@ -1,5 +1,5 @@
 # The summary check that every GoogleTest entry goes through
-# (test/scripts/refuse_unfinished_run.cmake) is shown to refuse runs that
+# (test/scripts/run_gtest_entry.cmake) is shown to refuse runs that
 # do not finish. Included from test/CMakeLists.txt, in every preset with
 # tests (natively, and under Wine through CMAKE_CROSSCOMPILING_EMULATOR).
 # brivanto_summary_probe (test/probes/probe_unfinished_run.cpp) goes wrong
@@ -18,25 +18,33 @@
 add_executable(brivanto_summary_probe probes/probe_unfinished_run.cpp)
 target_link_libraries(brivanto_summary_probe PRIVATE GTest::gtest)
 
-# One case: name|filter|REFUSAL or ACCEPT|the regular expression.
-set(summary_check_cases
-  "rejects_exit_0_midway|ProbeExitsMidway.*|REFUSAL|the program ended \\(exit 0\\) before its summary[;] ProbeExitsMidway\\.EndsTheProcessWithStatusZero started and never ended"
-  "rejects_dropped_test|ProbeDropsATest.*|REFUSAL|1 of the 2 listed tests ran"
-  "rejects_abort|ProbeDies.*|REFUSAL|the program ended \\(exit [^0][^)]*\\) before its summary[;] ProbeDies\\.Aborts started and never ended"
-  "rejects_empty_filter|ProbeNoSuchSuite.*|REFUSAL|the filter 'ProbeNoSuchSuite\\.\\*' lists no test"
-  "accepts_whole_run|ProbeWholeRun.*|ACCEPT|BRIVANTO-SKIP: 1 of the 2 tests skipped, the rest passed")
-foreach(case IN LISTS summary_check_cases)
-  string(REPLACE "|" ";" parts "${case}")
-  list(GET parts 0 name)
-  list(GET parts 1 filter)
-  list(GET parts 2 kind)
-  list(GET parts 3 want)
-  add_test(NAME summary_check_${name}
+# One case: the entry summary_check_NAME runs the check on the probe's
+# tests that FILTER selects and passes when the check refuses the run
+# with the complaint REFUSAL, or accepts it and prints ACCEPT (a regular
+# expression each).
+function(brivanto_summary_check)
+  cmake_parse_arguments(PARSE_ARGV 0 CASE "" "NAME;FILTER;REFUSAL;ACCEPT" "")
+  if(DEFINED CASE_REFUSAL)
+    set(want_arg "-DREFUSAL=${CASE_REFUSAL}")
+  else()
+    set(want_arg "-DACCEPT=${CASE_ACCEPT}")
+  endif()
+  add_test(NAME summary_check_${CASE_NAME}
     COMMAND ${CMAKE_COMMAND}
       -DCHECK=${BRIVANTO_GTEST_RUN}
-      -DPROGRAM=$<TARGET_FILE:brivanto_summary_probe> -DFILTER=${filter}
-      -DLOG=${CMAKE_CURRENT_BINARY_DIR}/gtest_logs/summary_check_${name}
+      -DPROGRAM=$<TARGET_FILE:brivanto_summary_probe> -DFILTER=${CASE_FILTER}
+      -DLOG=${CMAKE_CURRENT_BINARY_DIR}/gtest_logs/summary_check_${CASE_NAME}
       "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
-      "-D${kind}=${want}"
+      "${want_arg}"
       -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/show_summary_check_refuses.cmake)
-endforeach()
+endfunction()
+brivanto_summary_check(NAME rejects_exit_0_midway FILTER ProbeExitsMidway.*
+  REFUSAL "the program ended \\(exit 0\\) before its summary[;] ProbeExitsMidway\\.EndsTheProcessWithStatusZero started and never ended")
+brivanto_summary_check(NAME rejects_dropped_test FILTER ProbeDropsATest.*
+  REFUSAL "1 of the 2 listed tests ran")
+brivanto_summary_check(NAME rejects_abort FILTER ProbeDies.*
+  REFUSAL "the program ended \\(exit [^0][^)]*\\) before its summary[;] ProbeDies\\.Aborts started and never ended")
+brivanto_summary_check(NAME rejects_empty_filter FILTER ProbeNoSuchSuite.*
+  REFUSAL "the filter 'ProbeNoSuchSuite\\.\\*' lists no test")
+brivanto_summary_check(NAME accepts_whole_run FILTER ProbeWholeRun.*
+  ACCEPT "BRIVANTO-SKIP: 1 of the 2 tests skipped, the rest passed")

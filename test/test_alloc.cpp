@@ -11,10 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
-#include <float.h>
 
 #include <atomic>
-#include <limits>
 
 #include "test_util.h"
 
@@ -161,17 +159,17 @@ tCounts Count(Fn fn) {
 void *(*volatile xMalloc)(size_t) = malloc;
 void (*volatile xFree)(void *) = free;
 
-/* Returns a plan of nItem items; with isExtreme every real is one that
-** formats at great length or not as a number at all. */
+/* Returns a plan of nItem items; with isExtreme each item is one of the
+** out-of-range plan's (test_values.h: every real one that formats at great
+** length or not as a number at all), in turn, its Id and Name with no
+** NUL. */
 std::vector<tPlanRec> Plan(int nItem, bool isExtreme) {
-  const double aExtreme[] = {DBL_MAX, -DBL_MAX, std::numeric_limits<double>::infinity(),
-                             std::numeric_limits<double>::quiet_NaN(), 4.9e-324, -1e300};
+  const std::vector<tPlanRec> aExtreme = ExtremePlan();
   std::vector<tPlanRec> a;
   for (int i = 0; i < nItem; i++) {
     tPlanRec Rec = MakeRec(i % 3 == 2 ? 7 : ID_VOR, "WP", "NAME", 47.45, -122.3, 1000.0 + i);
     if (isExtreme) {
-      double d = aExtreme[i % 6];
-      Rec.lat = Rec.lon = Rec.alt = Rec.freq = Rec.magdev = Rec.correctedvelocity = d;
+      Rec = aExtreme[(size_t)i % aExtreme.size()];
       memset(Rec.Id, 'I', sizeof(Rec.Id));
       memset(Rec.Name, 'M', sizeof(Rec.Name));
     }

@@ -35,12 +35,6 @@ struct tRealCase {
   const char *zExpect;  /* glibc's "%.*f" text in the C locale */
 };
 
-const double dQuietNan = FromBits(UINT64_C(0x7FF8000000000000));
-const double dNegNan = FromBits(UINT64_C(0xFFF8000000000000));
-const double dSignalNan = FromBits(UINT64_C(0x7FF0000000000001));
-const double dMinDenormal = FromBits(UINT64_C(0x0000000000000001));
-const double dMaxDenormal = FromBits(UINT64_C(0x000FFFFFFFFFFFFF));
-
 /* DBL_MAX's exact integer digits. */
 const char *const zDblMax =
     "1797693134862315708145274237317043567980705675258449965989174768031572"
@@ -113,10 +107,10 @@ std::vector<tRealCase> RealCases() {
       {-0.0, 2, "-0.00"},
       {-0.0, 6, "-0.000000"},
       {-0.001, 2, "-0.00"},
-      {dMinDenormal, 2, "0.00"},
-      {dMinDenormal, 6, "0.000000"},
-      {-dMinDenormal, 6, "-0.000000"},
-      {dMaxDenormal, 6, "0.000000"},
+      {kMinDenormal, 2, "0.00"},
+      {kMinDenormal, 6, "0.000000"},
+      {-kMinDenormal, 6, "-0.000000"},
+      {kMaxDenormal, 6, "0.000000"},
       {DBL_MIN, 6, "0.000000"},
       {1e-300, 2, "0.00"},
       {0.0000005, 6, "0.000000"},
@@ -159,10 +153,10 @@ std::vector<tRealCase> RealCases() {
       {DBL_MAX, 6, zMax6Text.c_str()},
       {-DBL_MAX, 6, zMaxNeg6Text.c_str()},
       /* values that are not finite */
-      {dQuietNan, 2, "nan"},
-      {dNegNan, 2, "-nan"},
-      {dSignalNan, 6, "nan"},
-      {dNegNan, 6, "-nan"},
+      {kQuietNaN, 2, "nan"},
+      {kNegQuietNaN, 2, "-nan"},
+      {kSignalNaN, 6, "nan"},
+      {kNegQuietNaN, 6, "-nan"},
       {HUGE_VAL, 2, "inf"},
       {-HUGE_VAL, 6, "-inf"},
   };
@@ -252,7 +246,7 @@ std::vector<double> MinutesEdges() {
   for (double dEdge : {64.0, 60.0, 0.005, 9.995, 63.995, 10.0}) {
     for (int64_t iStep = -1; iStep <= 1; iStep++) a.push_back(StepDouble(dEdge, iStep));
   }
-  for (double dZero : {0.0, -0.0, dMinDenormal, -dMinDenormal, dMaxDenormal}) a.push_back(dZero);
+  for (double dZero : {0.0, -0.0, kMinDenormal, -kMinDenormal, kMaxDenormal}) a.push_back(dZero);
   return a;
 }
 
@@ -328,7 +322,7 @@ TEST(PutMinutes, CutsAtEveryRoomAndWritesNoFurther) {
 /* The dump's reals are "%f" texts, NaN and infinities included. */
 TEST(DebugPlanRecord, RealsAsPrintfWrites) {
   tPlanRec Rec = MakeRec(ID_AIRPORT, "KSEA", "", 47.5, -0.0, DBL_MAX);
-  Rec.freq = dNegNan;
+  Rec.freq = kNegQuietNaN;
   Rec.magdev = 0.0078125;
   Rec.range = -HUGE_VAL;
   std::string zPath = TestPath("numbers_dump.txt");

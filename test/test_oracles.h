@@ -1,7 +1,7 @@
 /*
 ** test_oracles.h - what the tests hold the module's output to, written
-** once: the type letter of each item kind, the double of a bit pattern
-** and its neighbours, the exact "%.2f" of a double by integer arithmetic of its own, and a
+** once: the type letter of each item kind, a double's neighbours (the
+** double of a bit pattern is test_values.h's), the exact "%.2f" of a double by integer arithmetic of its own, and a
 ** text with its CR LF line ends made LF. The test programs, the fuzz
 ** checks, the state host and the number check include it; it needs
 ** nothing of the module but the record's integer types.
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "expected_texts.h"
+#include "test_values.h"
 
 /* Returns the type letter a waypoint line of an item of kind navtype
 ** carries, or NULL for a kind FS2000 does not know (its line is written
@@ -36,13 +37,6 @@ inline const char *ExpectedTypeLetter(int32_t navtype) {
     if (Row.navtype == navtype) return Row.zLetter;
   }
   return NULL;
-}
-
-/* Returns the double whose bit pattern is iBits. */
-inline double FromBits(uint64_t iBits) {
-  double d;
-  memcpy(&d, &iBits, sizeof(d));
-  return d;
 }
 
 /* Returns the double iStep doubles above the positive dValue (below it

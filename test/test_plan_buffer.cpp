@@ -18,8 +18,8 @@
 ** reached its edge (where the line ends in the file), then the whole file
 ** byte for byte, written by ExportPlan (whose buffer is on its stack,
 ** where ASan sees a write past it; on POSIX its writes are recorded
-** through test_faults.cpp's wrapped write, and must be the file cut into
-** pieces of PLAN_BUFFER_SIZE bytes) and by ProcessFlightPlan into a
+** through test_file_faults.cpp's wrapped write, and must be the file cut
+** into pieces of PLAN_BUFFER_SIZE bytes) and by ProcessFlightPlan into a
 ** buffer with guard bytes after it, which every platform checks, with the
 ** bytes the writer still holds before its last flush: what the file has
 ** past its last boundary.

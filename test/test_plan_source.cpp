@@ -147,14 +147,10 @@ __attribute__((noinline)) void FillStack(unsigned char cByte) {
 ** that no call of the file layer writes over the pattern first; returns 1
 ** when the file was written and closed. */
 int WriteOnFilledStack(const std::string &zPath, unsigned char cByte) {
-  static tPlanOut Out;
-  tPlanFile hFile = PlanFileOpen(zPath.c_str());
-  if (hFile == PLAN_FILE_NONE) return 0;
-  PlanOutInit(&Out, hFile);
-  FillStack(cByte);
-  ProcessFlightPlan(&Out);
-  int isWritten = PlanOutFlush(&Out);
-  return PlanFileClose(hFile) && isWritten;
+  return WriteLinesWith(zPath, [cByte](tPlanOut *OutFile) {
+    FillStack(cByte);
+    ProcessFlightPlan(OutFile);
+  });
 }
 
 TEST(PlanSource, FieldsTheHostLeavesAloneAreZeroAndEmpty) {

@@ -9,7 +9,6 @@
 #include <fenv.h>
 #include <float.h>
 #include <locale.h>
-#include <math.h>
 #include <stdint.h>
 
 #include <gtest/gtest.h>
@@ -26,12 +25,6 @@
 #endif
 
 namespace {
-
-const double dQuietNan = FromBits(UINT64_C(0x7FF8000000000000));
-const double dNegNan = FromBits(UINT64_C(0xFFF8000000000000));
-const double dSignalNan = FromBits(UINT64_C(0x7FF0000000000001));
-const double dMinDenormal = FromBits(UINT64_C(0x0000000000000001));
-const double dMaxDenormal = FromBits(UINT64_C(0x000FFFFFFFFFFFFF));
 
 /* Exports the current plan to a scratch file named zName and returns
 ** ExportPlan's result; the bytes are in *pBytes. */
@@ -136,19 +129,26 @@ TEST(ProcessState, DecimalCommaLocaleChangesNothing) {
 }
 
 #if defined(__i386__) || defined(__x86_64__)
-/* A plan whose numbers trap wherever an exception is unmasked: NaN of
-** both signs, a signalling NaN, infinities, huge values and denormals in
-** positions and altitudes, between two ordinary items. */
+/* A plan whose numbers trap wherever an exception is unmasked: the
+** out-of-range plan of test_values.h (NaN of both signs, quiet and
+** signalling, infinities, huge values, denormals and DBL_MIN in every
+** real), between two ordinary items. */
 std::vector<tPlanRec> HostilePlan() {
-  return {MakeRec(ID_AIRPORT, "KSEA", "", 47.45, -122.3, 429.0),
-          MakeRec(ID_VOR, "NAN", "", dQuietNan, dNegNan, dQuietNan),
-          MakeRec(ID_VOR, "SNAN", "", dSignalNan, -dSignalNan, dSignalNan),
-          MakeRec(ID_NDB, "INF", "", HUGE_VAL, -HUGE_VAL, HUGE_VAL),
-          MakeRec(ID_NDB, "NINF", "", -HUGE_VAL, HUGE_VAL, -HUGE_VAL),
-          MakeRec(ID_GPS, "HUGE", "", 1e300, -1e300, 1e300),
-          MakeRec(ID_GPS, "MAX", "", DBL_MAX, -DBL_MAX, -DBL_MAX),
-          MakeRec(7, "TINY", "", dMinDenormal, -dMaxDenormal, DBL_MIN),
-          MakeRec(ID_AIRPORT, "KPDX", "", 45.5875, -122.6, 30.5)};
+  std::vector<tPlanRec> aPlan = ExtremePlan();
+  aPlan.insert(aPlan.begin(), MakeRec(ID_AIRPORT, "KSEA", "", 47.45, -122.3, 429.0));
+  aPlan.push_back(MakeRec(ID_AIRPORT, "KPDX", "", 45.5875, -122.6, 30.5));
+  return aPlan;
+}
+
+/* Returns the number the waypoint line of the last item of aPlan takes:
+** one for each item before it that FS2000 knows (an unknown one's comment
+** line shares the number of the item after it). */
+int32_t LastWaypointNumber(const std::vector<tPlanRec> &aPlan) {
+  int32_t iNumber = 0;
+  for (size_t i = 0; i + 1 < aPlan.size(); i++) {
+    if (ExpectedTypeLetter(aPlan[i].navtype)) iNumber++;
+  }
+  return iNumber;
 }
 
 /* In each hostile state (fp_state.h: the exceptions a Delphi host unmasks,
@@ -156,11 +156,13 @@ std::vector<tPlanRec> HostilePlan() {
 ** ExportPlan writes the whole file exactly as in the default state, does
 ** not trap, and hands the control words and flags back unchanged. */
 TEST(ProcessState, UnmaskedExceptionsTrapNothingAndComeBack) {
-  SetPlan(HostilePlan());
+  std::vector<tPlanRec> aPlan = HostilePlan();
+  SetPlan(aPlan);
   std::string zPlain;
   ASSERT_EQ(ExportTo("numbers_fpu_plain.pln", &zPlain), 1);
-  ASSERT_NE(zPlain.find("waypoint.7=KPDX, A, N45* 35.25', W122* 36.00'"),
-            std::string::npos) << zPlain;
+  std::string zLast = "\nwaypoint." + std::to_string(LastWaypointNumber(aPlan)) +
+                      "=KPDX, A, N45* 35.25', W122* 36.00'";
+  ASSERT_NE(zPlain.find(zLast), std::string::npos) << zPlain;
 
   for (const tFpState &State : kHostileFpStates) {
     tSavedFp Own = SaveTestFp();

@@ -2,7 +2,10 @@
 ** test_util.h - helpers shared by the test files: building plan records,
 ** serving them through the stand-in flsupp, and reading written files.
 ** What the module's output is held to (the expected texts, type letters)
-** is in test_oracles.h, which this includes.
+** is in test_oracles.h, which this includes; the special doubles, the
+** out-of-range plan and the whole-file reader ReadBytes are in
+** test_values.h, which that includes, with MakeRec, the record of the
+** six fields the writer uses.
 */
 #ifndef TEST_UTIL_H
 #define TEST_UTIL_H
@@ -16,20 +19,6 @@
 #include "brivanto_int.h"
 #include "flsupp.h"
 #include "test_oracles.h"
-
-/* Returns a zero-filled record with the six fields the writer uses. */
-inline tPlanRec MakeRec(int32_t navtype, const char *zId, const char *zName,
-                        double lat, double lon, double alt) {
-  tPlanRec Rec;
-  memset(&Rec, 0, sizeof(Rec));
-  Rec.navtype = navtype;
-  snprintf(Rec.Id, sizeof(Rec.Id), "%s", zId);
-  snprintf(Rec.Name, sizeof(Rec.Name), "%s", zName);
-  Rec.lat = lat;
-  Rec.lon = lon;
-  Rec.alt = alt;
-  return Rec;
-}
 
 /* Returns a record whose Id and Name are filled with cId and cName and
 ** hold no NUL, with magdev, the field after Name, filled with 'Z' bytes: a
@@ -83,18 +72,6 @@ inline std::string DataPath(const char *zName) {
   return std::string(BRIVANTO_TEST_DATA) + "/" + zName;
 }
 
-/* Returns the bytes of the file at zPath exactly as stored ("" if none). */
-inline std::string ReadBytes(const std::string &zPath) {
-  std::string s;
-  FILE *in = fopen(zPath.c_str(), "rb");
-  if (!in) return s;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), in)) > 0) s.append(buf, n);
-  fclose(in);
-  return s;
-}
-
 /* Returns the text of the file at zPath with CR LF line ends made LF. */
 inline std::string ReadText(const std::string &zPath) {
   return DropCrBeforeLf(ReadBytes(zPath));
@@ -108,15 +85,26 @@ inline int PathExists(const std::string &zPath) {
 }
 
 /* Writes the current plan into the file zPath with the writer alone (no
-** floating-point switch, no refusal of an empty plan), through the
-** module's file calls and an output buffer of its own; returns 1 when
-** every byte reached the file and it closed. */
+** floating-point switch, no refusal of an empty plan): the module's
+** WritePlanTo, which ExportPlan calls; returns 1 when every byte reached
+** the file and it closed. */
 inline int WriteWithWriter(const std::string &zPath) {
+  return WritePlanTo(zPath.c_str());
+}
+
+/* Writes into the file zPath what fnWrite(OutFile) puts into an output
+** buffer of this function's, through the module's file calls: for the
+** tests that write single lines (PrintWayPoint) or run the writer on a
+** stack they prepare once the file is open, where WritePlanTo's steps
+** leave no room. Returns 1 when the file opened, every byte reached it
+** and it closed. */
+template <typename Fn>
+int WriteLinesWith(const std::string &zPath, Fn fnWrite) {
   tPlanFile hFile = PlanFileOpen(zPath.c_str());
   if (hFile == PLAN_FILE_NONE) return 0;
   tPlanOut Out;
   PlanOutInit(&Out, hFile);
-  ProcessFlightPlan(&Out);
+  fnWrite(&Out);
   int isWritten = PlanOutFlush(&Out);
   return PlanFileClose(hFile) && isWritten;
 }

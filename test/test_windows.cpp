@@ -1,9 +1,11 @@
 /*
-** test_windows.cpp - what only the 32-bit Windows build has: text-mode
-** CR LF line ends, the stdcall convention of every operation crossing the
+** test_windows.cpp - what only the 32-bit Windows build has: CR LF line
+** ends (those the module writes itself through WriteFile, and the dump's
+** through the C runtime's text-mode stream), the stdcall convention of every operation crossing the
 ** DLL boundary, the DLL's entry, load and unload, its export names as
-** GetProcAddress sees them, its version resource, and exports into a full
-** file system (a tmpfs the ctest entry mounts for the test, under Wine).
+** GetProcAddress sees them, and its version resource. (Its file faults,
+** a full file system and a file that cannot grow, are in
+** test_file_faults.cpp with the others.)
 */
 #include <gtest/gtest.h>
 
@@ -40,7 +42,7 @@ size_t CountLf(const std::string &s) {
   return n;
 }
 
-TEST(WindowsTextMode, LineCheckerSeesEveryKindOfBadLineEnd) {
+TEST(WindowsLineEnds, LineCheckerSeesEveryKindOfBadLineEnd) {
   /* The checker used below must be able to fail. */
   struct {
     const char *zText;
@@ -54,7 +56,7 @@ TEST(WindowsTextMode, LineCheckerSeesEveryKindOfBadLineEnd) {
   }
 }
 
-TEST(WindowsTextMode, ExportedFileEndsEveryLineInCrLf) {
+TEST(WindowsLineEnds, ExportedFileEndsEveryLineInCrLf) {
   SetPlan(WorkedExample());
   std::string zPath = TestPath("win_crlf.pln");
   ASSERT_EQ(1, ExportPlan(zPath.c_str()));
@@ -69,7 +71,7 @@ TEST(WindowsTextMode, ExportedFileEndsEveryLineInCrLf) {
   EXPECT_EQ(zWant, DropCrBeforeLf(zGot));
 }
 
-TEST(WindowsTextMode, DumpEndsEveryLineInCrLf) {
+TEST(WindowsLineEnds, DumpEndsEveryLineInCrLf) {
   tPlanRec Rec = MakeRec(ID_AIRPORT, "KSEA", "", 47.5, -122.25, 429.0);
   std::string zPath = TestPath("win_dump.txt");
   FILE *out = fopen(zPath.c_str(), "w");
@@ -218,76 +220,6 @@ TEST(WindowsDll, LoadsAndUnloadsCleanly) {
     EXPECT_TRUE(FreeLibrary(hLib));
     EXPECT_EQ(nullptr, GetModuleHandleA("brivanto.dll"));
   }
-}
-
-TEST(WindowsFullDisk, FullFileSystemGivesZero) {
-  /* The ctest entry wine_full_file_system mounts a small tmpfs, as root,
-  ** and names it (a Windows path, Z:\...) here. */
-  const char *zDir = getenv("BRIVANTO_FULL_FS_DIR");
-  if (!zDir || !*zDir) {
-    GTEST_SKIP() << "BRIVANTO_FULL_FS_DIR is not set: the ctest entry wine_full_file_system "
-                    "mounts a small file system for this test and names it there";
-  }
-  EXPECT_LT(0, CheckFullFileSystem(zDir, PlanSizeCases()));
-}
-
-/* Returns the path of case file iCase with the ending zExt in the folder
-** zDir. */
-std::string LimitCasePath(const char *zDir, size_t iCase, const char *zExt) {
-  return std::string(zDir) + "\\case_" + std::to_string((unsigned long long)iCase) + zExt;
-}
-
-TEST(WindowsFileLimit, FileThatCannotGrowGivesZero) {
-  /* The ctest entry wine_file_cannot_grow runs this test with the folder
-  ** BRIVANTO_FILE_LIMIT_DIR: first with no limit, to lay down every plan of
-  ** the size table and its whole file, and the limits of FileSizeLimits
-  ** (limits.txt, a line each); then once for each limit
-  ** BRIVANTO_FILE_LIMIT, a file-size limit the entry gives the Wine
-  ** process (SIGXFSZ ignored), so writes past it fail as on a full disk:
-  ** in the first write, or after writes that succeeded.
-  ** Each plan gives 1 and its whole file when it fits under the limit,
-  ** else 0 and the bytes that fitted, with no handle left open. */
-  const char *zDir = getenv("BRIVANTO_FILE_LIMIT_DIR");
-  if (!zDir || !*zDir) {
-    GTEST_SKIP() << "BRIVANTO_FILE_LIMIT_DIR is not set: the ctest entry wine_file_cannot_grow "
-                    "runs this test under a file-size limit and names its folder there";
-  }
-  const char *zLimit = getenv("BRIVANTO_FILE_LIMIT");
-  if (!zLimit || !*zLimit) {
-    std::vector<tSizeCase> aCase = PlanSizeCases();
-    for (size_t i = 0; i < aCase.size(); i++) {
-      SetPlan(aCase[i].aPlan);
-      ASSERT_TRUE(WriteWithWriter(LimitCasePath(zDir, i, ".pln"))) << aCase[i].zWhat;
-      FILE *pOut = fopen(LimitCasePath(zDir, i, ".plan").c_str(), "wb");
-      ASSERT_NE(nullptr, pOut);
-      fwrite(aCase[i].aPlan.data(), sizeof(tPlanRec), aCase[i].aPlan.size(), pOut);
-      ASSERT_EQ(0, fclose(pOut));
-    }
-    std::string zLimits;
-    for (long long nLimit : FileSizeLimits()) zLimits += std::to_string(nLimit) + "\n";
-    ASSERT_TRUE(PutFile(std::string(zDir) + "\\limits.txt", zLimits));
-    return;
-  }
-  size_t nLimit = (size_t)strtoull(zLimit, nullptr, 10);
-  std::string zPath = std::string(zDir) + "\\limited.pln";
-  size_t nRun = 0;
-  for (size_t i = 0;; i++) {
-    std::string zPlan = ReadBytes(LimitCasePath(zDir, i, ".plan"));
-    if (zPlan.empty()) break;
-    std::string zWant = ReadBytes(LimitCasePath(zDir, i, ".pln"));
-    std::vector<tPlanRec> aPlan(zPlan.size() / sizeof(tPlanRec));
-    memcpy(aPlan.data(), zPlan.data(), aPlan.size() * sizeof(tPlanRec));
-    SetPlan(aPlan);
-    bool isFit = zWant.size() <= nLimit;
-    int nOpen = OpenHandleCount();
-    EXPECT_EQ(isFit ? 1 : 0, ExportPlan(zPath.c_str()))
-        << "limit " << nLimit << ", case " << i << ", " << zWant.size() << " bytes";
-    EXPECT_EQ(nOpen, OpenHandleCount()) << "limit " << nLimit << ", case " << i << ": handles open";
-    EXPECT_EQ(zWant.substr(0, isFit ? zWant.size() : nLimit), ReadBytes(zPath))
-        << "limit " << nLimit << ", case " << i << ": the file keeps what fitted";
-    nRun++;
-  }
-  EXPECT_LT(100u, nRun) << "the size table's files were not found in " << zDir;
 }
 
 /* Returns the string value zKey of the version resource in aInfo, or "". */

@@ -13,15 +13,12 @@
 #include <math.h>
 #include <stdint.h>
 
-#include <limits>
 
 #include "printf_position.h"
 #include "test_util.h"
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
 
 /* A quiet NaN with the sign bit set. */
 const double kNegNaN = FromBits(UINT64_C(0xFFF8000000000000));
@@ -131,7 +128,7 @@ TEST(DeciToMin, OutOfRangeTextIsBoundedAndAsPrintf) {
       {-DBL_MAX, "W2147483647* inf'", 0},
       {kInf, "E2147483647* inf'", 0},
       {-kInf, "W2147483647* inf'", 0},
-      {kNaN, "E0* nan'", 0},
+      {kQuietNaN, "E0* nan'", 0},
       {kNegNaN, "E0* -nan'", 0},
       {2147483648.0, "E2147483647* 60.00'", 0},
       {-2147483649.0, "W2147483647* 120.00'", 0},
@@ -211,7 +208,7 @@ double LatitudeWithMinutes(int32_t iDeg, double dMinutes) {
       }
     }
   }
-  return kNaN;
+  return kQuietNaN;
 }
 
 /* Minutes at the edges of the short way reach the file through ExportPlan
@@ -286,7 +283,7 @@ TEST(TruncToInt32, TruncatesTowardZeroAndSaturates) {
       {2147483647.0, INT32_MAX},               {2147483647.5, INT32_MAX},
       {1e300, INT32_MAX}, {kInf, INT32_MAX},   {-2147483648.0, INT32_MIN},
       {-2147483648.9, INT32_MIN},              {-1e300, INT32_MIN},
-      {-kInf, INT32_MIN}, {kNaN, 0},
+      {-kInf, INT32_MIN}, {kQuietNaN, 0},
   };
   for (const auto &c : aCase) EXPECT_EQ(c.i, TruncToInt32(c.d)) << c.d;
 }
@@ -309,7 +306,7 @@ TEST(PlanWriter, AltitudeFieldIsSignedZeroFilledAndSaturated) {
       {-12.9, "-000012.00"},       {-0.7, "+000000.00"},
       {0.0, "+000000.00"},         {123456789.0, "+123456789.00"},
       {1e300, "+2147483647.00"},   {-1e300, "-2147483648.00"},
-      {kNaN, "+000000.00"},        {-kInf, "-2147483648.00"},
+      {kQuietNaN, "+000000.00"},        {-kInf, "-2147483648.00"},
       /* Either side of both ends of the 32-bit range. */
       {2147483646.0, "+2147483646.00"}, {2147483647.0, "+2147483647.00"},
       {2147483648.0, "+2147483647.00"}, {kInf, "+2147483647.00"},
@@ -337,7 +334,7 @@ TEST(PlanWriter, FlightTypeFollowsHighestAltitude) {
       {{0.0, -5.0, -1e9}, "VFR", "2", "0"},
       {{-3.0}, "VFR", "2", "0"},
       {{1000.0, 35000.5, 2000.0}, "IFR", "3", "35000"},
-      {{kNaN, 1200.0, kNaN}, "VFR", "2", "1200"},
+      {{kQuietNaN, 1200.0, kQuietNaN}, "VFR", "2", "1200"},
       {{1e300}, "IFR", "3", "2147483647"},
       {{2147483647.0, -2147483649.0}, "IFR", "3", "2147483647"},
       {{-1e300, 2147483648.0}, "IFR", "3", "2147483647"},
@@ -535,13 +532,9 @@ TEST(PlanWriter, WidestNumberedWaypointLinesAreWrittenWhole) {
   };
   std::string zPath = TestPath("widest_numbers.pln");
   for (const auto &c : aCase) {
-    tPlanFile hFile = PlanFileOpen(zPath.c_str());
-    ASSERT_NE(PLAN_FILE_NONE, hFile) << zPath;
-    tPlanOut Out;
-    PlanOutInit(&Out, hFile);
-    PrintWayPoint(&Out, c.pRec, c.iNumber, c.zComment, c.zLetter);
-    EXPECT_EQ(1, PlanOutFlush(&Out));
-    EXPECT_EQ(1, PlanFileClose(hFile));
+    ASSERT_EQ(1, WriteLinesWith(zPath, [&](tPlanOut *OutFile) {
+      PrintWayPoint(OutFile, c.pRec, c.iNumber, c.zComment, c.zLetter);
+    })) << zPath;
     EXPECT_EQ(c.zWant, ReadBytes(zPath)) << c.iNumber;
   }
   EXPECT_EQ(306u + LINE_END_MAX - 1, aCase[0].zWant.size());
@@ -629,22 +622,19 @@ TEST(PlanWriter, WaypointNumbersAtEveryDigitCountAsPrintf) {
 
   tPlanRec Rec = MakeRec(ID_NDB, "W", "", 0, 0, 0);
   std::string zWant;
-  tPlanFile hFile = PlanFileOpen(zPath.c_str());
-  ASSERT_NE(PLAN_FILE_NONE, hFile) << zPath;
-  tPlanOut Out;
-  PlanOutInit(&Out, hFile);
-  for (int64_t iEdge : kNumberEdge) {
-    for (int64_t iNumber : {iEdge, -iEdge}) {
-      if (iNumber >= -1 && iNumber <= kLastNumber) continue;
-      if (iNumber > INT32_MAX) continue;
-      const char *zComment = iNumber < 0 ? ";" : "";
-      PrintWayPoint(&Out, &Rec, (int32_t)iNumber, zComment, "N");
-      zWant += PrintfInt(iNumber < 0 ? ";waypoint.%d=W, N" : "waypoint.%d=W, N", (int32_t)iNumber) +
-               zFields + "\n";
+  ASSERT_EQ(1, WriteLinesWith(zPath, [&](tPlanOut *OutFile) {
+    for (int64_t iEdge : kNumberEdge) {
+      for (int64_t iNumber : {iEdge, -iEdge}) {
+        if (iNumber >= -1 && iNumber <= kLastNumber) continue;
+        if (iNumber > INT32_MAX) continue;
+        const char *zComment = iNumber < 0 ? ";" : "";
+        PrintWayPoint(OutFile, &Rec, (int32_t)iNumber, zComment, "N");
+        zWant += PrintfInt(iNumber < 0 ? ";waypoint.%d=W, N" : "waypoint.%d=W, N",
+                           (int32_t)iNumber) +
+                 zFields + "\n";
+      }
     }
-  }
-  EXPECT_EQ(1, PlanOutFlush(&Out));
-  EXPECT_EQ(1, PlanFileClose(hFile));
+  })) << zPath;
   EXPECT_EQ(zWant, ReadText(zPath));
 }
 
@@ -668,7 +658,7 @@ TEST(PutPosition, CutsAtEveryRoomAndWritesNoFurther) {
       {-2147483646.75, "W2147483646* 45.00'"},
       {2147483647.9999998, "E2147483647* 60.00'"},
       {1e10, "E2147483647* 471150981180.00'"},
-      {kNaN, "E0* nan'"},
+      {kQuietNaN, "E0* nan'"},
       {1e300, zLong},
   };
   for (const auto &c : aCase) {

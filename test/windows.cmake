@@ -2,8 +2,9 @@
 # after brivanto_tests is defined: GoogleTest cases in test_windows.cpp,
 # the DLL's export and import tables, TLS directory, start-up sections and
 # entry point read with objdump and the linker's map (and the check shown
-# to refuse each fault), the zip's contents, the Pentium baseline, and
-# exports into a full file system under Wine.
+# to refuse each fault), the zip's contents, the Pentium baseline, and the
+# entries that run test_file_faults.cpp's Windows cases in a full file
+# system and under file-size limits under Wine.
 
 target_sources(brivanto_tests PRIVATE test_windows.cpp)
 target_link_libraries(brivanto_tests PRIVATE version)
@@ -60,43 +61,59 @@ target_link_libraries(pe_probe PRIVATE flsupp_import)
 target_include_directories(pe_probe PRIVATE ${PROJECT_SOURCE_DIR}/include)
 set_target_properties(pe_probe PROPERTIES PREFIX "")
 add_dependencies(brivanto_tests pe_probe)
-set(pe_reject_cases
-  "probe_decorated_export|$<TARGET_FILE:pe_probe>||decorated export name 'Probe@4'|"
-  "probe_missing_export|$<TARGET_FILE:pe_probe>||missing export 'ModuleSpec'|"
-  "probe_missing_import|$<TARGET_FILE:pe_probe>||missing import 'PlanGetItem' from flsupp.dll|"
-  "probe_extra_dll|$<TARGET_FILE:pe_probe>||unexpected DLL dependency 'USER32.dll'|"
-  "standin_extra_export|$<TARGET_FILE:flsupp>||unexpected export 'FlsuppSetPlan'|"
-  "standin_no_imports|$<TARGET_FILE:flsupp>||no imports from 'flsupp.dll'|"
-  "tls_directory|$<TARGET_FILE:tls_probe>|$<TARGET_FILE:tls_probe>.map|a TLS directory \\(data directory entry 9|import|export|DLL dependency|heap|section|entry point"
-  "global_constructor|$<TARGET_FILE:ctor_probe>|$<TARGET_FILE:ctor_probe>.map|constructor or TLS section '.ctors' from [^\n]*probe_global_constructor.cpp.obj|import|export|DLL dependency|heap|TLS directory|entry point"
-  "heap_import|$<TARGET_FILE:heap_probe>|$<TARGET_FILE:heap_probe>.map|heap function 'LocalAlloc' imported from KERNEL32.dll.*heap function 'LocalFree' imported from KERNEL32.dll|unexpected|missing|export|DLL dependency|TLS|section|entry point"
-  "msvcrt_dependency|$<TARGET_FILE:msvcrt_probe>|$<TARGET_FILE:msvcrt_probe>.map|unexpected DLL dependency 'msvcrt.dll'|import '|export|heap|TLS|section|entry point"
-  "unwind_tables|$<TARGET_FILE:unwind_probe>|$<TARGET_FILE:unwind_probe>.map|unwind tables \\(section '.eh_fram|import|export|DLL dependency|heap|TLS|constructor|entry point")
-foreach(case IN LISTS pe_reject_cases)
-  string(REPLACE "|" ";" parts "${case}")
-  list(GET parts 0 name)
-  list(GET parts 1 image)
-  list(GET parts 2 map)
-  list(GET parts 3 complaint)
-  list(SUBLIST parts 4 -1 others)
+# One case: the entry pe_check_rejects_NAME runs the check on IMAGE (with
+# MAP, its linker map, when given) and passes when it refuses with
+# COMPLAINT; each regular expression of NOT is a complaint it must not
+# raise (the complaints follow the "check failed for" line).
+function(brivanto_pe_reject)
+  cmake_parse_arguments(PARSE_ARGV 0 CASE "" "NAME;IMAGE;MAP;COMPLAINT" "NOT")
   set(map_arg "")
-  if(map)
-    set(map_arg -DMAP=${map})
+  if(CASE_MAP)
+    set(map_arg -DMAP=${CASE_MAP})
   endif()
-  add_test(NAME pe_check_rejects_${name}
-    COMMAND ${pe_check} -DIMAGE=${image} ${map_arg}
+  add_test(NAME pe_check_rejects_${CASE_NAME}
+    COMMAND ${pe_check} -DIMAGE=${CASE_IMAGE} ${map_arg}
       -P ${PROJECT_SOURCE_DIR}/test/scripts/check_pe_tables.cmake)
-  set_tests_properties(pe_check_rejects_${name} PROPERTIES
-    PASS_REGULAR_EXPRESSION "PE table check failed.*${complaint}")
-  list(FILTER others EXCLUDE REGEX "^$")
-  if(others)
-    # No complaint that names another fault (the complaints follow the
-    # "check failed for" line).
-    list(JOIN others "|" others_re)
-    set_tests_properties(pe_check_rejects_${name} PROPERTIES
+  set_tests_properties(pe_check_rejects_${CASE_NAME} PROPERTIES
+    PASS_REGULAR_EXPRESSION "PE table check failed.*${CASE_COMPLAINT}")
+  if(CASE_NOT)
+    list(JOIN CASE_NOT "|" others_re)
+    set_tests_properties(pe_check_rejects_${CASE_NAME} PROPERTIES
       FAIL_REGULAR_EXPRESSION "check failed for .*(${others_re})")
   endif()
-endforeach()
+endfunction()
+brivanto_pe_reject(NAME probe_decorated_export IMAGE $<TARGET_FILE:pe_probe>
+  COMPLAINT "decorated export name 'Probe@4'")
+brivanto_pe_reject(NAME probe_missing_export IMAGE $<TARGET_FILE:pe_probe>
+  COMPLAINT "missing export 'ModuleSpec'")
+brivanto_pe_reject(NAME probe_missing_import IMAGE $<TARGET_FILE:pe_probe>
+  COMPLAINT "missing import 'PlanGetItem' from flsupp.dll")
+brivanto_pe_reject(NAME probe_extra_dll IMAGE $<TARGET_FILE:pe_probe>
+  COMPLAINT "unexpected DLL dependency 'USER32.dll'")
+brivanto_pe_reject(NAME standin_extra_export IMAGE $<TARGET_FILE:flsupp>
+  COMPLAINT "unexpected export 'FlsuppSetPlan'")
+brivanto_pe_reject(NAME standin_no_imports IMAGE $<TARGET_FILE:flsupp>
+  COMPLAINT "no imports from 'flsupp.dll'")
+brivanto_pe_reject(NAME tls_directory IMAGE $<TARGET_FILE:tls_probe>
+  MAP $<TARGET_FILE:tls_probe>.map
+  COMPLAINT "a TLS directory \\(data directory entry 9"
+  NOT import export "DLL dependency" heap section "entry point")
+brivanto_pe_reject(NAME global_constructor IMAGE $<TARGET_FILE:ctor_probe>
+  MAP $<TARGET_FILE:ctor_probe>.map
+  COMPLAINT "constructor or TLS section '.ctors' from [^\n]*probe_global_constructor.cpp.obj"
+  NOT import export "DLL dependency" heap "TLS directory" "entry point")
+brivanto_pe_reject(NAME heap_import IMAGE $<TARGET_FILE:heap_probe>
+  MAP $<TARGET_FILE:heap_probe>.map
+  COMPLAINT "heap function 'LocalAlloc' imported from KERNEL32.dll.*heap function 'LocalFree' imported from KERNEL32.dll"
+  NOT unexpected missing export "DLL dependency" TLS section "entry point")
+brivanto_pe_reject(NAME msvcrt_dependency IMAGE $<TARGET_FILE:msvcrt_probe>
+  MAP $<TARGET_FILE:msvcrt_probe>.map
+  COMPLAINT "unexpected DLL dependency 'msvcrt.dll'"
+  NOT "import '" export heap TLS section "entry point")
+brivanto_pe_reject(NAME unwind_tables IMAGE $<TARGET_FILE:unwind_probe>
+  MAP $<TARGET_FILE:unwind_probe>.map
+  COMPLAINT "unwind tables \\(section '.eh_fram"
+  NOT import export "DLL dependency" heap TLS constructor "entry point")
 
 # ---- the DLL holds no test-only function ----
 # Read from the DLL's linker map, as the DLL has no symbol table; the
@@ -124,7 +141,7 @@ set_tests_properties(test_only_check_rejects_dll_with_texts PROPERTIES
 add_test(NAME win32_zip_contents
   COMMAND ${CMAKE_COMMAND}
     -DDLL=$<TARGET_FILE:brivanto>
-    -DTEXT=${PROJECT_SOURCE_DIR}/packaging/brivanto.txt
+    -DTEXT=${BRIVANTO_USER_TEXT}
     -DWORK=${CMAKE_BINARY_DIR}/package_test
     -DPACKAGER=${PROJECT_SOURCE_DIR}/cmake/make_package.cmake
     -P ${PROJECT_SOURCE_DIR}/test/scripts/check_package_contents.cmake)
@@ -146,26 +163,32 @@ brivanto_probe_dll(sse_probe probes/probe_sse2_arithmetic.cpp)
 target_compile_options(sse_probe PRIVATE -msse2 -mfpmath=sse)
 brivanto_probe_dll(mxcsr_probe probes/probe_mxcsr_access.cpp)
 brivanto_probe_dll(cmov_probe probes/probe_cmov.cpp)
-set(cpu_reject_cases
-  "sse2_image|sse_probe|use an MMX/SSE/AVX register.*xmm|Pentium lacks|MXCSR accessed"
-  "one_mxcsr_access|mxcsr_probe|MXCSR accessed 1 times \\(ldmxcsr/stmxcsr\\), more than the 0 allowed|MMX/SSE/AVX register|SSE or later instructions|Pentium lacks"
-  "one_cmov|cmov_probe|1 instructions the Pentium lacks \\(Pentium Pro on\\).*cmovl|MMX/SSE/AVX register|SSE or later instructions|MXCSR accessed"
-  # The module built for i686 (test/pentium/pentium.cmake) holds P6 code.
-  "i686_module|pentium_i686_module|instructions the Pentium lacks \\(Pentium Pro on\\)|MMX/SSE/AVX register|SSE or later instructions|MXCSR accessed")
-foreach(case IN LISTS cpu_reject_cases)
-  string(REPLACE "|" ";" parts "${case}")
-  list(GET parts 0 name)
-  list(GET parts 1 probe)
-  list(GET parts 2 complaint)
-  list(SUBLIST parts 3 -1 others)
-  list(JOIN others "|" others_re)
-  add_test(NAME cpu_check_rejects_${name}
-    COMMAND ${cpu_check} -DIMAGE=$<TARGET_FILE:${probe}>
+# One case: the entry cpu_check_rejects_NAME runs the check on the target
+# PROBE and passes when it refuses with COMPLAINT and raises none of the
+# complaints NOT names.
+function(brivanto_cpu_reject)
+  cmake_parse_arguments(PARSE_ARGV 0 CASE "" "NAME;PROBE;COMPLAINT" "NOT")
+  list(JOIN CASE_NOT "|" others_re)
+  add_test(NAME cpu_check_rejects_${CASE_NAME}
+    COMMAND ${cpu_check} -DIMAGE=$<TARGET_FILE:${CASE_PROBE}>
       -P ${PROJECT_SOURCE_DIR}/test/scripts/check_cpu_baseline.cmake)
-  set_tests_properties(cpu_check_rejects_${name} PROPERTIES
-    PASS_REGULAR_EXPRESSION "baseline check failed.*${complaint}"
+  set_tests_properties(cpu_check_rejects_${CASE_NAME} PROPERTIES
+    PASS_REGULAR_EXPRESSION "baseline check failed.*${CASE_COMPLAINT}"
     FAIL_REGULAR_EXPRESSION "check failed for .*(${others_re})")
-endforeach()
+endfunction()
+brivanto_cpu_reject(NAME sse2_image PROBE sse_probe
+  COMPLAINT "use an MMX/SSE/AVX register.*xmm"
+  NOT "Pentium lacks" "MXCSR accessed")
+brivanto_cpu_reject(NAME one_mxcsr_access PROBE mxcsr_probe
+  COMPLAINT "MXCSR accessed 1 times \\(ldmxcsr/stmxcsr\\), more than the 0 allowed"
+  NOT "MMX/SSE/AVX register" "SSE or later instructions" "Pentium lacks")
+brivanto_cpu_reject(NAME one_cmov PROBE cmov_probe
+  COMPLAINT "1 instructions the Pentium lacks \\(Pentium Pro on\\).*cmovl"
+  NOT "MMX/SSE/AVX register" "SSE or later instructions" "MXCSR accessed")
+# The module built for i686 (test/pentium/pentium.cmake) holds P6 code.
+brivanto_cpu_reject(NAME i686_module PROBE pentium_i686_module
+  COMPLAINT "instructions the Pentium lacks \\(Pentium Pro on\\)"
+  NOT "MMX/SSE/AVX register" "SSE or later instructions" "MXCSR accessed")
 
 # ---- file-system faults the Windows tests cannot set up themselves ----
 # Each entry runs a script that sets the fault up around brivanto_tests
@@ -184,21 +207,21 @@ if(NOT buffer_size MATCHES "^[0-9]+$")
   message(FATAL_ERROR "no PLAN_BUFFER_SIZE in src/brivanto_int.h")
 endif()
 math(EXPR full_fs_bytes "4 * ${buffer_size}")
-foreach(entry "wine_full_file_system|run_wine_full_fs"
-              "wine_file_cannot_grow|run_wine_file_limit")
-  string(REPLACE "|" ";" parts "${entry}")
-  list(GET parts 0 name)
-  list(GET parts 1 script)
-  add_test(NAME ${name}
+# One entry: NAME runs test/scripts/SCRIPT.cmake around brivanto_tests.
+function(brivanto_wine_fault)
+  cmake_parse_arguments(PARSE_ARGV 0 ENTRY "" "NAME;SCRIPT" "")
+  add_test(NAME ${ENTRY_NAME}
     COMMAND ${CMAKE_COMMAND}
       "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
       -DTESTS=$<TARGET_FILE:brivanto_tests>
       -DWORK=${BRIVANTO_TEST_WORKDIR}
       -DFS_BYTES=${full_fs_bytes}
-      -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/${script}.cmake)
-  set_tests_properties(${name} PROPERTIES
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/${ENTRY_SCRIPT}.cmake)
+  set_tests_properties(${ENTRY_NAME} PROPERTIES
     SKIP_REGULAR_EXPRESSION "BRIVANTO-SKIP:")
-endforeach()
+endfunction()
+brivanto_wine_fault(NAME wine_full_file_system SCRIPT run_wine_full_fs)
+brivanto_wine_fault(NAME wine_file_cannot_grow SCRIPT run_wine_file_limit)
 
 # ---- brivanto.dll run on an emulated Pentium (qemu-i386 -cpu pentium) ----
 include(${CMAKE_CURRENT_SOURCE_DIR}/pentium/pentium.cmake)

@@ -1,6 +1,6 @@
 /*
 ** write_record.h - the sizes of the writes an export makes, as the
-** program's wrapped write (test_faults.cpp's __wrap_write, POSIX only)
+** program's wrapped write (test_file_faults.cpp's __wrap_write, POSIX only)
 ** records them.
 **
 ** Between WriteRecordStart and WriteRecordStop every write of the program

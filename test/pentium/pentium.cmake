@@ -11,7 +11,8 @@
 #   cpu_check_rejects_i686_loader  and the check refuses the loader built
 #                                  for i686
 #   cpu_check_rejects_i686_module  the DLL's i686 copy really holds P6 code
-#                                  (a row of test/windows.cmake's table)
+#                                  (a brivanto_cpu_reject case of
+#                                  test/windows.cmake)
 #   pentium_plans                  under Wine: the raw plans and Wine's file
 #                                  of each (test/pentium/pentium_plans.cpp)
 #   pentium_export_PLAN            the loader's file equals Wine's, loaded
@@ -49,22 +50,23 @@ set(pentium_loader_flags -m32 -mno-mmx -mno-sse -mfpmath=387
   -I${pentium_dir}/freestanding -I${PROJECT_SOURCE_DIR}/include
   -I${PROJECT_SOURCE_DIR}/test
   "-DBRIVANTO_EXPECTED_VERSION_TEXT=\"${BRIVANTO_EXPECTED_VERSION_TEXT}\"")
-foreach(loader IN ITEMS "pe_loader|i586" "pe_loader_i686|i686")
-  string(REPLACE "|" ";" loader "${loader}")
-  list(GET loader 0 name)
-  list(GET loader 1 march)
+# Builds bin/NAME, the loader for the processor MARCH.
+function(brivanto_pentium_loader)
+  cmake_parse_arguments(PARSE_ARGV 0 LOADER "" "NAME;MARCH" "")
   add_custom_command(
-    OUTPUT ${CMAKE_BINARY_DIR}/bin/${name}
-    COMMAND ${BRIVANTO_HOST_CC} ${pentium_loader_flags} -march=${march}
-      ${pentium_dir}/pe_loader.c -o ${CMAKE_BINARY_DIR}/bin/${name}
+    OUTPUT ${CMAKE_BINARY_DIR}/bin/${LOADER_NAME}
+    COMMAND ${BRIVANTO_HOST_CC} ${pentium_loader_flags} -march=${LOADER_MARCH}
+      ${pentium_dir}/pe_loader.c -o ${CMAKE_BINARY_DIR}/bin/${LOADER_NAME}
     DEPENDS ${pentium_dir}/pe_loader.c ${pentium_dir}/freestanding/assert.h
       ${PROJECT_SOURCE_DIR}/include/brivanto.h
       ${PROJECT_SOURCE_DIR}/include/plan_source.h
       ${PROJECT_SOURCE_DIR}/test/expected_texts.h
       ${CMAKE_CURRENT_SOURCE_DIR}/expected_version.cmake
-    COMMENT "Building the freestanding i386 ${name} (-march=${march})"
+    COMMENT "Building the freestanding i386 ${LOADER_NAME} (-march=${LOADER_MARCH})"
     VERBATIM)
-endforeach()
+endfunction()
+brivanto_pentium_loader(NAME pe_loader MARCH i586)
+brivanto_pentium_loader(NAME pe_loader_i686 MARCH i686)
 add_custom_target(pentium_loader ALL DEPENDS
   ${CMAKE_BINARY_DIR}/bin/pe_loader ${CMAKE_BINARY_DIR}/bin/pe_loader_i686)
 set(pentium_loader ${CMAKE_BINARY_DIR}/bin/pe_loader)
@@ -113,8 +115,8 @@ add_library(pentium_i686_module MODULE EXCLUDE_FROM_ALL
 target_link_libraries(pentium_i686_module PRIVATE flsupp_import)
 brivanto_bare_dll(pentium_i686_module)
 add_dependencies(brivanto_tests pentium_cmov_probe pentium_i686_module)
-# That it really holds P6 code is a row of test/windows.cmake's
-# cpu_reject_cases (cpu_check_rejects_i686_module).
+# That it really holds P6 code is a brivanto_cpu_reject case of
+# test/windows.cmake (cpu_check_rejects_i686_module).
 
 # ---- the plans, and Wine's file of each ----
 add_executable(pentium_plans ${pentium_dir}/pentium_plans.cpp)

@@ -39,6 +39,7 @@
 #include "flsupp.h"
 #include "module_loader.h"
 #include "plan_csv.h"
+#include "test_values.h"
 
 /* Room for a file path made here. */
 #define PATH_SIZE 1024
@@ -50,8 +51,8 @@
 static double Hostile(uint64_t *pState, double dValue, uint64_t nOdds,
                       int isPosition, int nTieDeg) {
   static const double aSpecial[] = {
-      NAN, -NAN, INFINITY, -INFINITY, -0.0, 0.0, DBL_MAX, -DBL_MAX, 1e300,
-      -1e300, 4.9406564584124654e-324, -2.2250738585072014e-308, 90.0, -90.0,
+      kQuietNaN, kNegQuietNaN, kInf, -kInf, -0.0, 0.0, DBL_MAX, -DBL_MAX, 1e300,
+      -1e300, kMinDenormal, -DBL_MIN, 90.0, -90.0,
       180.0, -180.0, 90.000000001, -180.5, 359.99999999, 1e10, -4294967296.5,
       2147483647.5, 2147483648.0, -2147483648.5, -2147483649.0, 3e9, -1e19,
       9007199254740992.0 + 2147483648.0};

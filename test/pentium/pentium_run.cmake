@@ -25,11 +25,8 @@
 #           must still equal Wine's
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var MODE QEMU LOADER DLL PLAN WINE_FILE OUT)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "pentium_run: -D${var}=... is required")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../scripts/require_vars.cmake)
+brivanto_require(pentium_run MODE QEMU LOADER DLL PLAN WINE_FILE OUT)
 
 # Runs the loader under "QEMU -cpu CPU" with the extra loader arguments in
 # the list ARGS, no core file; leaves its exit status (or the signal's

@@ -1,7 +1,7 @@
 /*
 ** probe_unfinished_run.cpp - a GoogleTest program whose runs do not
 ** finish, run by test/summary_check.cmake to show that the summary check
-** (test/scripts/refuse_unfinished_run.cmake) refuses them. It tests
+** (test/scripts/run_gtest_entry.cmake) refuses them. It tests
 ** nothing of the module: each test suite, chosen by the entry's filter,
 ** is one way a run can go wrong.
 **

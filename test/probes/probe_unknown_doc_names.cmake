@@ -11,11 +11,8 @@
 #         -DCHECK=check_doc_names.cmake -P probe_unknown_doc_names.cmake
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var DOCS SOURCE WORK CHECK)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "probe_unknown_doc_names: -D${var}=... is required")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../scripts/require_vars.cmake)
+brivanto_require(probe_unknown_doc_names DOCS SOURCE WORK CHECK)
 
 string(CONCAT function "PlanGet" "EveryItem")
 string(CONCAT gtest_case "PlanWriter." "WritesNo" "Line")

@@ -21,11 +21,8 @@
 
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var OBJDUMP IMAGE MXCSR_MAX)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "check_cpu_baseline: -D${var}=... is required")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/require_vars.cmake)
+brivanto_require(check_cpu_baseline OBJDUMP IMAGE MXCSR_MAX)
 if(NOT EXISTS "${IMAGE}")
   message(FATAL_ERROR "check_cpu_baseline: no such image: ${IMAGE}")
 endif()

@@ -26,11 +26,8 @@
 #         -P check_doc_names.cmake
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var DOCS SOURCE)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "check_doc_names: -D${var}=... is required")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/require_vars.cmake)
+brivanto_require(check_doc_names DOCS SOURCE)
 
 # ---- the tree's sources, as one text ----
 set(sources "")

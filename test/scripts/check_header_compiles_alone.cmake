@@ -7,11 +7,8 @@
 # LANG is c or c++ (gcc's -x names); STD the -std= value.
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var COMPILER LANG STD HEADER)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "check_header: -D${var}=... is required")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/require_vars.cmake)
+brivanto_require(check_header COMPILER LANG STD HEADER)
 if(NOT EXISTS "${HEADER}")
   message(FATAL_ERROR "check_header: no such header: ${HEADER}")
 endif()

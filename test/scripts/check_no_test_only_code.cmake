@@ -16,11 +16,8 @@
 
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var ABSENT PRESENT)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "check_no_test_only_code: -D${var}=... is required")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/require_vars.cmake)
+brivanto_require(check_no_test_only_code ABSENT PRESENT)
 string(REPLACE "," ";" ABSENT "${ABSENT}")
 string(REPLACE "," ";" PRESENT "${PRESENT}")
 

@@ -5,11 +5,8 @@
 #         -P check_package_contents.cmake
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var DLL TEXT WORK PACKAGER)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "check_package: -D${var}=... is required")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/require_vars.cmake)
+brivanto_require(check_package DLL TEXT WORK PACKAGER)
 
 file(REMOVE_RECURSE "${WORK}")
 set(zip "${WORK}/out/package.zip")

@@ -14,11 +14,8 @@
 #         -P check_package_reproducible.cmake
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var SOURCE WORK TOOLCHAIN BUILD_TYPE GENERATOR PACKAGE_NAME)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "check_package_reproducible: -D${var}=... is required")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/require_vars.cmake)
+brivanto_require(check_package_reproducible SOURCE WORK TOOLCHAIN BUILD_TYPE GENERATOR PACKAGE_NAME)
 
 set(zips "")
 set(dlls "")

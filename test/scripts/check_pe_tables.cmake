@@ -30,11 +30,8 @@
 
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var OBJDUMP IMAGE EXPORTS IMPORTS)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "check_pe_tables: -D${var}=... is required")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/require_vars.cmake)
+brivanto_require(check_pe_tables OBJDUMP IMAGE EXPORTS IMPORTS)
 string(REPLACE "," ";" EXPORTS "${EXPORTS}")
 if(NOT EXISTS "${IMAGE}")
   message(FATAL_ERROR "check_pe_tables: no such image: ${IMAGE}")

@@ -19,11 +19,8 @@
 
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var EMULATOR TESTS WORK)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "wine_file_limit: -D${var}=... is required")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/require_vars.cmake)
+brivanto_require(wine_file_limit EMULATOR TESTS WORK)
 find_program(PRLIMIT prlimit)
 if(NOT PRLIMIT)
   message("BRIVANTO-SKIP: prlimit (util-linux) was not found")
@@ -55,9 +52,9 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env ${wine_env}
   RESULT_VARIABLE rc)
 
 # The unlimited run must reach GoogleTest's summary with its one test
-# passed (test/scripts/refuse_unfinished_run.cmake); so must each limited
+# passed (test/scripts/run_gtest_entry.cmake); so must each limited
 # one, whose output comes through the pipe.
-include(${CMAKE_CURRENT_LIST_DIR}/refuse_unfinished_run.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/run_gtest_entry.cmake)
 get_filename_component(log "${WORK}/../gtest_logs/wine_file_cannot_grow" ABSOLUTE)
 set(failures "")
 brivanto_run_to_summary(why PROGRAM ${TESTS} FILTER ${filter} LOG ${log}

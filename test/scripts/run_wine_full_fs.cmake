@@ -14,11 +14,8 @@
 
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var EMULATOR TESTS WORK FS_BYTES)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "wine_full_fs: -D${var}=... is required")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/require_vars.cmake)
+brivanto_require(wine_full_fs EMULATOR TESTS WORK FS_BYTES)
 
 execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT uid STREQUAL "0")
@@ -38,8 +35,8 @@ if(NOT rc EQUAL 0)
 endif()
 
 # The run must reach GoogleTest's summary with its one test passed
-# (test/scripts/refuse_unfinished_run.cmake).
-include(${CMAKE_CURRENT_LIST_DIR}/refuse_unfinished_run.cmake)
+# (test/scripts/run_gtest_entry.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/run_gtest_entry.cmake)
 string(REPLACE "/" "\\" windir "Z:${dir}")
 get_filename_component(log "${WORK}/../gtest_logs/wine_full_file_system" ABSOLUTE)
 brivanto_run_to_summary(why PROGRAM ${TESTS}

@@ -1,5 +1,5 @@
 # show_summary_check_refuses.cmake - shows that the summary check
-# (refuse_unfinished_run.cmake) refuses a GoogleTest run that did not
+# (run_gtest_entry.cmake) refuses a GoogleTest run that did not
 # finish: runs the check as a child (cmake -P) on PROGRAM with FILTER, and
 # passes only when the check failed and its message, lines joined, names
 # the refusal REFUSAL (a regular expression) after the program's name; or,
@@ -7,16 +7,13 @@
 # printed ACCEPT (a regular expression: the skip marker).
 # Run with cmake -P (test/summary_check.cmake):
 #
-#   cmake -DCHECK=refuse_unfinished_run.cmake -DPROGRAM=probe -DFILTER=pattern
+#   cmake -DCHECK=run_gtest_entry.cmake -DPROGRAM=probe -DFILTER=pattern
 #         -DLOG=file-stem ["-DEMULATOR=sh;wine-run.sh;wineprefix"]
 #         -DREFUSAL=regex | -DACCEPT=regex  -P show_summary_check_refuses.cmake
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var CHECK PROGRAM FILTER LOG)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "show_summary_check_refuses: -D${var}=... is required")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/require_vars.cmake)
+brivanto_require(show_summary_check_refuses CHECK PROGRAM FILTER LOG)
 if((DEFINED REFUSAL AND DEFINED ACCEPT) OR
    (NOT DEFINED REFUSAL AND NOT DEFINED ACCEPT))
   message(FATAL_ERROR "show_summary_check_refuses: give one of -DREFUSAL and -DACCEPT")
@@ -37,7 +34,7 @@ if(DEFINED REFUSAL)
     message(FATAL_ERROR "the summary check accepted ${PROGRAM} with filter "
       "'${FILTER}'; it must refuse it, saying '${REFUSAL}':\n${said}")
   endif()
-  string(REGEX MATCH "refuse_unfinished_run: .*: ${REFUSAL}" refused "${flat}")
+  string(REGEX MATCH "run_gtest_entry: .*: ${REFUSAL}" refused "${flat}")
   if(NOT refused)
     message(FATAL_ERROR "the summary check failed (exit ${rc}) on ${PROGRAM} "
       "with filter '${FILTER}', but not saying '${REFUSAL}':\n${said}")
@@ -45,7 +42,7 @@ if(DEFINED REFUSAL)
   message(STATUS "filter '${FILTER}' refused, as it must be: ${refused}")
 else()
   string(REGEX MATCH "${ACCEPT}" accepted "${flat}")
-  if(NOT rc EQUAL 0 OR flat MATCHES "refuse_unfinished_run:" OR NOT accepted)
+  if(NOT rc EQUAL 0 OR flat MATCHES "run_gtest_entry:" OR NOT accepted)
     message(FATAL_ERROR "the summary check must accept ${PROGRAM} with filter "
       "'${FILTER}' and say '${ACCEPT}'; it ended with ${rc}:\n${said}")
   endif()

@@ -1,21 +1,20 @@
-# Shows that check_version_agrees.cmake reads the documents: copies README.md,
-# CONTRIBUTING.md, docs/*.md and packaging/* into a scratch folder, plants
-# one stale version in FILE (the first copy of the project's version in the
-# form FORM: text 0.32b6, numbers 0.32.0.6, or name v0.32b6, made one beta
-# older), runs the check on the copy and passes only when the check fails
-# naming FILE and the planted line, and nothing else.
-# Run with cmake -P, with check_version.cmake's arguments and:
-#   -DFILE=docs/windows.md -DFORM=text|numbers|name -DCHECK=check_version_agrees.cmake
+# probe_stale_readme_version.cmake - a copy of README.md with one stale
+# version planted, which check_version_agrees.cmake must refuse: plants
+# the stale version in the first copy of the project's version in the
+# form FORM (text 1.2b3, numbers 1.2.0.3, or name v1.2b3, made one
+# beta older), runs the check on the copy and passes only when the check
+# fails naming README.md and the planted line, and nothing else.
+# Run with cmake -P, with check_version_agrees.cmake's arguments and:
+#   -DFORM=text|numbers|name -DCHECK=check_version_agrees.cmake
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var VERSION VERSION_TEXT HOST MODULE PLAN WORK DOCS FILE FORM CHECK)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "check_version_stale: -D${var}=... is required")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../scripts/require_vars.cmake)
+brivanto_require(check_version_stale VERSION VERSION_TEXT HOST MODULE PLAN
+  WORK README USER_TEXT FORM CHECK)
 if(NOT DEFINED EMULATOR)
   set(EMULATOR "")
 endif()
+set(FILE README.md)
 
 # ---- the stale version: one beta before (or after, at beta 0) ----
 if(NOT VERSION_TEXT MATCHES "^(.*[^0-9])([0-9]+)$")
@@ -42,15 +41,11 @@ else()
   message(FATAL_ERROR "check_version_stale: FORM is text, numbers or name, not ${FORM}")
 endif()
 
-# ---- a copy of the documents, one version made stale ----
+# ---- a copy of README.md, one version made stale ----
 set(copy "${WORK}/documents")
 file(REMOVE_RECURSE "${WORK}")
-file(GLOB sources RELATIVE "${DOCS}" "${DOCS}/README.md"
-  "${DOCS}/CONTRIBUTING.md" "${DOCS}/docs/*.md" "${DOCS}/packaging/*")
-foreach(source IN LISTS sources)
-  get_filename_component(folder "${copy}/${source}" DIRECTORY)
-  file(COPY "${DOCS}/${source}" DESTINATION "${folder}")
-endforeach()
+file(MAKE_DIRECTORY "${copy}")
+file(COPY_FILE "${README}" "${copy}/${FILE}")
 
 file(READ "${copy}/${FILE}" text)
 # The first copy of the current version, as a text not led by "v" when the
@@ -87,7 +82,8 @@ math(EXPR line "${line} + 1")
 execute_process(COMMAND ${CMAKE_COMMAND}
     -DVERSION=${VERSION} -DVERSION_TEXT=${VERSION_TEXT}
     -DHOST=${HOST} -DMODULE=${MODULE} -DPLAN=${PLAN}
-    -DWORK=${WORK}/check -DDOCS=${copy} "-DEMULATOR=${EMULATOR}"
+    -DWORK=${WORK}/check -DREADME=${copy}/${FILE} -DUSER_TEXT=${USER_TEXT}
+    "-DEMULATOR=${EMULATOR}"
     -P ${CHECK}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 set(said "${out}${err}")

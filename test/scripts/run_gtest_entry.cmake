@@ -1,6 +1,6 @@
-# refuse_unfinished_run.cmake - runs a GoogleTest program for one ctest
-# entry and fails the entry unless the program ran every test its filter
-# lists and reached its summary.
+# run_gtest_entry.cmake - runs a GoogleTest program for one ctest entry
+# and fails the entry unless the program ran every test its filter lists
+# and reached its summary: a run that does not finish is refused.
 #
 # A program that dies in mid-run can still end with status 0 (under Wine,
 # a fault that corrupts its stack or raises an exception Wine cannot
@@ -20,7 +20,7 @@
 #
 #   cmake -DPROGRAM=brivanto_tests [-DFILTER=pattern] [-DXML=report.xml]
 #         [-DLOG=file-stem] ["-DEMULATOR=sh;wine-run.sh;wineprefix"]
-#         -P refuse_unfinished_run.cmake
+#         -P run_gtest_entry.cmake
 #
 # or include() it and call brivanto_run_to_summary() (run_wine_full_fs.cmake).
 
@@ -160,9 +160,8 @@ function(brivanto_run_to_summary out_error)
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  if(NOT DEFINED PROGRAM)
-    message(FATAL_ERROR "refuse_unfinished_run: -DPROGRAM=... is required")
-  endif()
+  include(${CMAKE_CURRENT_LIST_DIR}/require_vars.cmake)
+  brivanto_require(run_gtest_entry PROGRAM)
   if(NOT DEFINED LOG)
     get_filename_component(stem "${PROGRAM}" NAME_WE)
     set(LOG ${CMAKE_CURRENT_BINARY_DIR}/gtest_logs/${stem})
@@ -170,6 +169,6 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   brivanto_run_to_summary(why PROGRAM "${PROGRAM}" FILTER "${FILTER}"
     XML "${XML}" LOG "${LOG}" EMULATOR ${EMULATOR} SKIP_MARKER)
   if(why)
-    message(FATAL_ERROR "refuse_unfinished_run: ${PROGRAM}: ${why}")
+    message(FATAL_ERROR "run_gtest_entry: ${PROGRAM}: ${why}")
   endif()
 endif()
