@@ -180,8 +180,8 @@ static inline char *PutUint(char *z, uint32_t u) {
 
 /* Writes u in decimal at z, zero-filled to at least nMin digits (at most
 ** UINT_DIGITS_MAX), never past zEnd, where the number is cut; returns the
-** byte after it. */
-static char *PutDigits(char *z, const char *zEnd, uint32_t u, int nMin) {
+** byte after it. Out of line: the long ways call it. */
+static __attribute__((noinline)) char *PutDigits(char *z, const char *zEnd, uint32_t u, int nMin) {
   int nDigit = DigitCount(u);
   int n = nDigit > nMin ? nDigit : nMin;
   int nRoom = Room(z, zEnd, n);
@@ -272,8 +272,9 @@ static void PlanOutAdd(tPlanOut *OutFile, const char *z) {
 }
 
 /* Writes dMinutes at z as "%0.2f" writes it in the C locale, never past
-** zEnd (the text is cut there); returns the byte after it. */
-char *PutMinutes(char *z, const char *zEnd, double dMinutes) {
+** zEnd (the text is cut there); returns the byte after it. The long way
+** of a position, kept out of the waypoint line PrintWayPoint flattens. */
+__attribute__((noinline)) char *PutMinutes(char *z, const char *zEnd, double dMinutes) {
   int32_t n = MinutesHundredths(dMinutes);
   if (n < 0) {
     uint64_t iBits;
@@ -538,9 +539,14 @@ static_assert(WAYPOINT_HEAD_MAX + PLACE_FIELDS_MAX + WAYPOINT_TAIL_SIZE <=
 
 /* Writes the waypoint line of *Rec numbered iNumber, after the comment
 ** prefix zComment ("" or ";"), with the type letters zNavType (one or
-** two). */
-void PrintWayPoint(tPlanOut *OutFile, const tPlanRec *Rec, int32_t iNumber,
-                   const char *zComment, const char *zNavType) {
+** two). Flattened: the helpers it calls in this file are inlined into it,
+** but for the long ways' PutMinutes and PutDigits, so that a line of
+** positions on the globe makes no call but a flush's. */
+__attribute__((flatten)) void PrintWayPoint(tPlanOut *OutFile,
+                                            const tPlanRec *Rec,
+                                            int32_t iNumber,
+                                            const char *zComment,
+                                            const char *zNavType) {
   /* "%swaypoint.%d=%.*s, %s, %s, %s, %0+7d.00," and the line end. */
   char *z = PlanOutPrep(OutFile, WAYPOINT_LINE_SIZE);
   const char *zEnd = z + WAYPOINT_LINE_SIZE;
