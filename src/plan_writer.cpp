@@ -180,8 +180,9 @@ static inline char *PutUint(char *z, uint32_t u) {
 
 /* Writes u in decimal at z, zero-filled to at least nMin digits (at most
 ** UINT_DIGITS_MAX), never past zEnd, where the number is cut; returns the
-** byte after it. Out of line: the long ways call it. */
-static __attribute__((noinline)) char *PutDigits(char *z, const char *zEnd, uint32_t u, int nMin) {
+** byte after it. Out of line: only the long ways call it. */
+static __attribute__((noinline)) char *PutDigits(char *z, const char *zEnd,
+                                                 uint32_t u, int nMin) {
   int nDigit = DigitCount(u);
   int n = nDigit > nMin ? nDigit : nMin;
   int nRoom = Room(z, zEnd, n);
@@ -273,8 +274,9 @@ static void PlanOutAdd(tPlanOut *OutFile, const char *z) {
 
 /* Writes dMinutes at z as "%0.2f" writes it in the C locale, never past
 ** zEnd (the text is cut there); returns the byte after it. The long way
-** of a position, kept out of the waypoint line PrintWayPoint flattens. */
-__attribute__((noinline)) char *PutMinutes(char *z, const char *zEnd, double dMinutes) {
+** of a position, kept out of PutPosition, which is flattened. */
+__attribute__((noinline)) char *PutMinutes(char *z, const char *zEnd,
+                                           double dMinutes) {
   int32_t n = MinutesHundredths(dMinutes);
   if (n < 0) {
     uint64_t iBits;
@@ -390,8 +392,12 @@ static inline char *PutDegrees(char *z, uint32_t iDeg) {
 /* Writes the position text of dCurValue (a latitude if isLat is nonzero,
 ** else a longitude) at z, "%s%d* %0.2f'" as DeciToMin has it: at most
 ** POSITION_TEXT_MAX bytes, cut there as snprintf would cut it, and never
-** past zEnd. Returns the byte after it. */
-char *PutPosition(char *z, const char *zEnd, double dCurValue, int isLat) {
+** past zEnd. Returns the byte after it. Flattened: the helpers it calls
+** in this file (SixtyFoldHundredths among them) are inlined into it, but
+** for the long way's PutMinutes and PutDigits, so the short way calls
+** nothing. */
+__attribute__((flatten)) char *PutPosition(char *z, const char *zEnd,
+                                           double dCurValue, int isLat) {
   if (zEnd - z > POSITION_TEXT_MAX) zEnd = z + POSITION_TEXT_MAX;
   /* A value below 0 (not -0 and not a NaN, whatever their sign bits) takes
   ** the southern or western letter and loses its sign bit, which negates
@@ -539,14 +545,9 @@ static_assert(WAYPOINT_HEAD_MAX + PLACE_FIELDS_MAX + WAYPOINT_TAIL_SIZE <=
 
 /* Writes the waypoint line of *Rec numbered iNumber, after the comment
 ** prefix zComment ("" or ";"), with the type letters zNavType (one or
-** two). Flattened: the helpers it calls in this file are inlined into it,
-** but for the long ways' PutMinutes and PutDigits, so that a line of
-** positions on the globe makes no call but a flush's. */
-__attribute__((flatten)) void PrintWayPoint(tPlanOut *OutFile,
-                                            const tPlanRec *Rec,
-                                            int32_t iNumber,
-                                            const char *zComment,
-                                            const char *zNavType) {
+** two). */
+void PrintWayPoint(tPlanOut *OutFile, const tPlanRec *Rec, int32_t iNumber,
+                   const char *zComment, const char *zNavType) {
   /* "%swaypoint.%d=%.*s, %s, %s, %s, %0+7d.00," and the line end. */
   char *z = PlanOutPrep(OutFile, WAYPOINT_LINE_SIZE);
   const char *zEnd = z + WAYPOINT_LINE_SIZE;
