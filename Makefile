@@ -7,12 +7,14 @@
 #               ends (test/scripts/run_suites.sh)
 #   make tools  the packages every suite needs, installed when run as root
 #               (otherwise named), one tool script after another
-#   make bench  build and time the export against its floors (never part
-#               of `make test`; BENCH_ARGS takes --benchmark_* flags)
+#   make bench  build and time the export against its floors, x86-64 and
+#               32-bit x86 with the DLL's code generation (never part of
+#               `make test`; BENCH_ARGS takes --benchmark_* flags)
 #   make bench-ir  instructions per item of the same, counted by callgrind
 #   make bench-windows  the same for brivanto.dll under Wine (windows preset)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 LINUX_BIN := build/linux/bin
+BENCH32_BIN := build/bench32/bin
 DEMO_BIN := build/demo/bin
 DEMO_OUT := build/demo/demo.pln
 
@@ -36,7 +38,8 @@ help:
 	@echo "make test-numbers    the module's numbers against glibc over NUMBERS_COUNT (10^8) random doubles"
 	@echo "make fuzz            the libFuzzer target until stopped (FUZZ_ARGS: libFuzzer flags)"
 	@echo "make package         dist/brivanto-<version>-win32.zip for users (build/package)"
-	@echo "make bench           time the export against its floors (Google Benchmark)"
+	@echo "make bench           time the export against its floors (Google Benchmark), the x86-64"
+	@echo "                     build and the 32-bit one with the DLL's i586/x87 code (bench32)"
 	@echo "make bench-ir        instructions per item, counted by callgrind"
 	@echo "make bench-windows   the same timings for brivanto.dll under Wine"
 
@@ -78,9 +81,10 @@ BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_enable_random_interleaving=t
   --benchmark_report_aggregates_only=true
 BENCH_IR_SIZES ?= 1000 100000 1000000
 
-# Google Benchmark (and for bench-ir valgrind) as root, else named
-# (bench/bench-tools.sh); the binary is checked for before it is run.
-.PHONY: bench-tools bench-ir-tools build-bench
+# Google Benchmark for both builds, gcc -m32 (and for bench-ir valgrind)
+# as root, else named (bench/bench-tools.sh); each binary is checked for
+# before it is run.
+.PHONY: bench-tools bench-ir-tools build-bench build-bench32
 bench-tools:
 	@sh bench/bench-tools.sh
 
@@ -92,9 +96,26 @@ build-bench: build-linux
 	  echo "brivanto-bench was not built: CMake did not find Google Benchmark" >&2; \
 	  echo "(install libbenchmark-dev, then run make bench again)" >&2; exit 1; }
 
+# The 32-bit build with the DLL's code generation (bench32 preset,
+# cmake/linux-i586.cmake): the module, the stand-in flsupp and the bench.
+build-bench32:
+	cmake --preset bench32
+	cmake --build --preset bench32 -j $(JOBS)
+	@test -x $(BENCH32_BIN)/brivanto-bench || { \
+	  echo "build/bench32: brivanto-bench was not built: CMake did not find the i386 Google Benchmark" >&2; \
+	  echo "(install libbenchmark-dev:i386, then run make bench again)" >&2; exit 1; }
+
+# Both builds, then both runs one after the other, each ending on its
+# summary: the export against the true limit and the floors.
 bench: bench-tools
-	@$(MAKE) --no-print-directory build-bench
+	@$(MAKE) --no-print-directory build-bench build-bench32
+	-@uptime
+	@echo "==== x86-64 (linux preset) ===="
 	$(LINUX_BIN)/brivanto-bench $(BENCH_ARGS)
+	-@uptime
+	@echo "==== 32-bit x86, the DLL's i586/x87 code generation (bench32 preset) ===="
+	$(BENCH32_BIN)/brivanto-bench $(BENCH_ARGS)
+	-@uptime
 
 bench-ir: bench-ir-tools
 	@$(MAKE) --no-print-directory build-bench

@@ -3,30 +3,47 @@
 ** floors and the true limit.
 **
 ** Loads the module by path as the host does, hands the stand-in flsupp a
-** random plan of 10, 1,000, 100,000 or 1,000,000 items and times ExportPlan
-** writing it into a scratch folder. In the same run the identical bytes are
-** written three cheaper ways: formatted with the same printf formats in one
-** plain loop over the items (the formatting floor, the plainest stdio
-** writer); already formatted, after the very host calls one export makes,
-** with the system's writes in the module's buffer size (the true limit:
-** what is left when formatting costs nothing); and already formatted,
-** with one fwrite (the I/O floor). The formatting floor finds the highest
-** altitude before it is timed, so what the export costs beyond it is the
-** module's own: its 2n + 2 reads of items through flsupp (the order
-** include/plan_source.h gives) and its buffers. Every run reports time per
-** item and bytes per second; a summary at the end gives the export's CPU
-** time per item, of the fastest and of the median repetition, as a ratio
-** to the true limit and to each floor, and at each size as a ratio to
-** 1,000 items. The plans and floors are in bench_floors.h,
-** shared with the Windows benchmark (bench_windows.cpp), which alone times
-** the shipped DLL; this one alone gives CPU time and instruction counts.
+** random plan of 10, 1,000, 10,000, 100,000 or 1,000,000 items and times
+** ExportPlan writing it into a scratch folder. In the same run the
+** identical bytes are written three cheaper ways: formatted with the same
+** printf formats in one plain loop over the items (the formatting floor,
+** the plainest stdio writer); already formatted, after the very host
+** calls one export makes, with the system's writes in the module's buffer
+** size (the true limit: what is left when formatting costs nothing); and
+** already formatted, with one fwrite (the I/O floor). The formatting floor
+** finds the highest altitude before it is timed, so what the export costs
+** beyond it is the module's own: its 2n + 2 reads of items through flsupp
+** (the order include/plan_source.h gives) and its buffers. Every run
+** reports time per item and bytes per second; a summary at the end names
+** the build (x86-64, or 32-bit x86 with the DLL's code generation: the
+** bench32 preset) and gives the export's CPU time per item, of the
+** fastest and of the median repetition, as a ratio to the true limit and
+** to each floor, and at each size as a ratio to 10,000 items. The plans
+** and floors are in bench_floors.h, shared with the Windows benchmark
+** (bench_windows.cpp), which alone times the shipped DLL under Wine; this
+** one alone gives CPU time and instruction counts.
 **
-**   brivanto-bench [--benchmark_* flags]   time the three writers
+** What the plans do to the branch predictor: an item's kind, hemispheres,
+** degrees, minutes and altitude are random, so each line takes its own
+** path through the writer's branches (the type letter's switch, the
+** comment prefix, the signs, the digit counts). A plan is written over and
+** over, the same items every time, and a plan of 1,000 items (some
+** thousands of such branches) is short enough for the predictor to learn
+** within the run: its export looks cheaper than a route seen once would
+** make it. 1,000,000 items are far more than the predictor holds, so that
+** plan stays unlearned on every pass: its cost per item is the honest one.
+** Below 10,000 items opening, truncating and closing the file weigh on
+** every way alike and hide the cost per item, so its spread is measured
+** from 10,000 items up only.
+**
+**   brivanto-bench [--benchmark_* flags]   time the four ways
 **   brivanto-bench --once=N                write a plan of N items once each
 **                                          way and stop (for callgrind)
 **
-** `make bench` runs it with repetitions; bench/callgrind_ir.sh counts
-** instructions per item with --once.
+** `make bench` runs it with repetitions, the build of the linux preset
+** (x86-64) and then that of the bench32 preset (32-bit x86, the DLL's
+** code generation); bench/callgrind_ir.sh counts instructions per item of
+** the x86-64 one with --once.
 */
 #include <benchmark/benchmark.h>
 
@@ -43,7 +60,7 @@
 #include "plan_source.h"
 
 /* Plan sizes timed, smallest first. */
-static const int32_t aBenchSize[] = {10, 1000, 100000, 1000000};
+static const int32_t aBenchSize[] = {10, 1000, 10000, 100000, 1000000};
 #define N_BENCH_SIZE ((int)(sizeof(aBenchSize) / sizeof(aBenchSize[0])))
 
 /* The four ways of writing one plan file that are timed. */
@@ -282,8 +299,8 @@ static double PerItem(int iView, int iWay, int iSize) {
 
 /* Targets of the export's median and fastest CPU time per item, from
 ** 1,000 items on: against the true limit, against the formatting floor
-** (what the export had reached, to be kept), and the widest spread of the
-** cost per item against 1,000 items. */
+** (what the export had reached, to be kept); and, from 10,000 items on,
+** the widest spread of the cost per item against 10,000 items. */
 #define TARGET_LIMIT_RATIO 1.5
 #define TARGET_FORMAT_RATIO 0.43
 #define TARGET_FLAT_RATIO 1.3
@@ -298,14 +315,26 @@ static void RatioText(char *sOut, double dNum, double dDen) {
   }
 }
 
+/* The build whose code is timed, as the summary names it. */
+#if defined(__x86_64__)
+#  define BENCH_BUILD "x86-64"
+#elif defined(__i386__) && !defined(__SSE__)
+#  define BENCH_BUILD "32-bit x86, x87 arithmetic (the DLL's code generation)"
+#elif defined(__i386__)
+#  define BENCH_BUILD "32-bit x86 with SSE"
+#else
+#  define BENCH_BUILD "an unknown processor"
+#endif
+
 /* Prints the ratios: the export against the true limit and each floor,
-** and against itself at 1,000 items, with the targets beside them; at
+** and against itself at 10,000 items, with the targets beside them; at
 ** each size one line for the fastest repetition and one for the median
 ** (one line for the mean when there were no repetitions). */
 static void PrintSummary(void) {
   static const char *const azStatName[N_STAT] = {
       "mean of the runs", "median repetition", "fastest repetition"};
-  int iBase = 1;  /* 1,000 items */
+  int iFirst = 1; /* 1,000 items: the first size the ratios count */
+  int iBase = 2;  /* 10,000 items: the first size of the spread */
   double aWorstLimit[N_VIEW] = {0.0, 0.0};
   double aWorstFmt[N_VIEW] = {0.0, 0.0};
   double aWorstFlat[N_VIEW] = {0.0, 0.0};
@@ -314,12 +343,13 @@ static void PrintSummary(void) {
     iStatFast = StatOf(VIEW_FASTEST, WAY_EXPORT, i);
     iStatMed = StatOf(VIEW_MEDIAN, WAY_EXPORT, i);
   }
-  printf("\nCPU time per item (fastest: %s, median: %s; MB = 10^6 bytes; "
-         "true limit: the host calls and system writes alone)\n",
-         iStatFast < 0 ? "-" : azStatName[iStatFast],
+  printf("\n%s: CPU time per item (fastest: %s, median: %s; "
+         "MB = 10^6 bytes; true limit: the host calls and system writes "
+         "alone)\n",
+         BENCH_BUILD, iStatFast < 0 ? "-" : azStatName[iStatFast],
          iStatMed < 0 ? "-" : azStatName[iStatMed]);
   printf("    items     view      export  true_limit  format_floor"
-         "    io_floor  export/limit  export/format  export/io  vs 1,000"
+         "    io_floor  export/limit  export/format  export/io vs 10,000"
          "  export MB/s\n");
   for (int i = 0; i < N_BENCH_SIZE; i++) {
     for (int iView = 0; iView < N_VIEW; iView++) {
@@ -345,14 +375,14 @@ static void PrintSummary(void) {
              (int)aBenchSize[i], azViewName[iView], dExp * 1e9,
              dLimit * 1e9, dFmt * 1e9, dIo * 1e9, sLimit, sFmt, sIo, sFlat,
              dBytesPerItem / dExp / 1e6);
-      if (i < iBase) continue;
+      if (i < iFirst) continue;
       if (dLimit > 0 && dExp / dLimit > aWorstLimit[iView]) {
         aWorstLimit[iView] = dExp / dLimit;
       }
       if (dFmt > 0 && dExp / dFmt > aWorstFmt[iView]) {
         aWorstFmt[iView] = dExp / dFmt;
       }
-      if (dBase > 0) {
+      if (i >= iBase && dBase > 0) {
         double dFlat =
             dExp / dBase > dBase / dExp ? dExp / dBase : dBase / dExp;
         if (dFlat > aWorstFlat[iView]) aWorstFlat[iView] = dFlat;
@@ -372,7 +402,7 @@ static void PrintSummary(void) {
            TARGET_FORMAT_RATIO);
   }
   if (aWorstFlat[VIEW_FASTEST] > 0) {
-    printf("cost per item, widest spread from 1,000 to 1,000,000 items:   "
+    printf("cost per item, widest spread from 10,000 to 1,000,000 items:  "
            "%.2fx fastest, %.2fx median (target %.2gx or less)\n",
            aWorstFlat[VIEW_FASTEST], aWorstFlat[VIEW_MEDIAN],
            TARGET_FLAT_RATIO);

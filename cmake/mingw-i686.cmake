@@ -22,16 +22,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The Pentium (i586) baseline: x87 arithmetic, no SSE and none of the
-# Pentium Pro's instructions (cmov, fcmov, fcomi, fucomi), so the DLL runs
-# on every processor the simulator does (docs/windows.md). The assembler is held to the same baseline,
-# so the padding it puts inside functions is no long NOP (0F 1F), which
-# the Pentium Pro introduced. x87 doubles round as SSE's because
-# ExportPlan sets 53-bit precision and the module stores every step as a
-# double. The host calls with a stack aligned to 4 bytes only, so the
-# code assumes no more. The tests use MinGW's printf family, which
-# terminates truncated snprintf text; the module calls none.
-set(BRIVANTO_MINGW_CPU_FLAGS "-march=i586 -mtune=generic -mfpmath=387 -mno-sse -mincoming-stack-boundary=2")
+# The Pentium (i586) baseline (cmake/i586-cpu.cmake says what and why).
+# The tests use MinGW's printf family, which terminates truncated snprintf
+# text; the module calls none.
+include(${CMAKE_CURRENT_LIST_DIR}/i586-cpu.cmake)
+set(BRIVANTO_MINGW_CPU_FLAGS "${BRIVANTO_I586_CPU_FLAGS}")
 set(CMAKE_C_FLAGS_INIT   "${BRIVANTO_MINGW_CPU_FLAGS} -D__USE_MINGW_ANSI_STDIO=1")
 set(CMAKE_CXX_FLAGS_INIT "${BRIVANTO_MINGW_CPU_FLAGS} -D__USE_MINGW_ANSI_STDIO=1")
 
