@@ -370,6 +370,9 @@ int32_t SixtyFoldHundredths(double dSixtyFold) {
 /* The hemisphere letters, [isLat][isNeg]: east and west, north and south. */
 static const char aHemisphere[2][2] = {{'E', 'W'}, {'N', 'S'}};
 
+/* The factor that makes a position's value its magnitude, [isNeg]. */
+static const double aSignFactor[2] = {1.0, -1.0};
+
 /* Writes the degrees iDeg (below 1000) at z, whose room takes three
 ** digits, and returns the byte after them: their digits are stored
 ** left-aligned, three bytes always, and the length (one more from 10 and
@@ -400,16 +403,14 @@ __attribute__((flatten)) char *PutPosition(char *z, const char *zEnd,
                                            double dCurValue, int isLat) {
   if (zEnd - z > POSITION_TEXT_MAX) zEnd = z + POSITION_TEXT_MAX;
   /* A value below 0 (not -0 and not a NaN, whatever their sign bits) takes
-  ** the southern or western letter and loses its sign bit, which negates
-  ** it exactly; both computed, not branched on. The + 0.0 makes -0 zero,
-  ** so its minutes are not written "-0.00", and changes no other value. */
+  ** the southern or western letter and is multiplied by -1.0, any other
+  ** by 1.0, both exact; letter and factor computed, not branched on. (Its
+  ** bits are not rewritten: on the x87 a double stored in two halves and
+  ** loaded whole waits for the store.) The + 0.0 makes -0 zero, so its
+  ** minutes are not written "-0.00", and changes no other value. */
   uint32_t isNeg = (uint32_t)(dCurValue < 0.0);
   char cHemi = aHemisphere[isLat != 0][isNeg];
-  uint64_t iBits;
-  memcpy(&iBits, &dCurValue, sizeof(iBits));
-  iBits &= ~((uint64_t)isNeg << 63);
-  memcpy(&dCurValue, &iBits, sizeof(iBits));
-  dCurValue = dCurValue + 0.0;
+  dCurValue = dCurValue * aSignFactor[isNeg] + 0.0;
   int32_t iDeg = TruncToInt32(dCurValue);
   /* Every step's result is a double, rounded as SSE rounds it. */
   tStepDouble dHundredFold = 100.0 * (dCurValue - iDeg);
