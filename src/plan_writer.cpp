@@ -342,10 +342,10 @@ static_assert(POSITION_SHORT_MAX <= POSITION_TEXT_MAX,
 ** 2^-48 < 2^-41. MinutesHundredths gives 100 m, exactly, rounded half to
 ** even. When s's fraction lies 2^-40 or more from one half, no half-whole
 ** number lies within 2^-40 of s, so 100 m is on the same side of every one
-** as s and is none: 100 m rounds to the whole number nearest s, s's whole
-** part plus one when its fraction is above the half. Only when the
-** fraction lies within 2^-40 of the half (in the window
-** SIXTY_FOLD_NEAR, ties among them) does the division decide, as it did.
+** as s and is none: 100 m rounds to the whole number nearest s, s
+** truncated, plus one when its fraction is above the half. Only when the
+** fraction lies within 2^-40 of the half (in the window SIXTY_FOLD_NEAR,
+** ties among them) does the division decide, as it did.
 ** Below 2^-11 (a shift of 64 and more) s and 100 m are below a half: 0. */
 int32_t SixtyFoldHundredths(double dSixtyFold) {
   uint64_t iBits;
