@@ -19,10 +19,6 @@
 
 namespace {
 
-
-/* A quiet NaN with the sign bit set. */
-const double kNegNaN = FromBits(UINT64_C(0xFFF8000000000000));
-
 struct PositionCase {
   double dValue;       /* decimal degrees */
   int isLat;           /* latitude or longitude */
@@ -138,7 +134,7 @@ TEST(DeciToMin, OutOfRangeTextIsBoundedAndAsPrintf) {
       {kInf, "E2147483647* inf'", 0},
       {-kInf, "W2147483647* inf'", 0},
       {kQuietNaN, "E0* nan'", 0},
-      {kNegNaN, "E0* -nan'", 0},
+      {kNegQuietNaN, "E0* -nan'", 0},
       {2147483648.0, "E2147483647* 60.00'", 0},
       {-2147483649.0, "W2147483647* 120.00'", 0},
       {4294967296.5, "E2147483647* 128849018970.00'", 0},
@@ -322,7 +318,7 @@ TEST(SixtyFoldHundredths, EveryTieWindowAndEdgeAsTheDivision) {
     for (int64_t iStep = -3; iStep <= 3; iStep++) a.push_back(StepDouble(dEdge, iStep));
   }
   for (double dOdd : {0.0, -0.0, 4.9e-324, -4.9e-324, DBL_MIN, -1.0, -6400.0, 1e300, kInf,
-                      -kInf, kNaN, kNegNaN, DBL_MAX}) {
+                      -kInf, kQuietNaN, kNegQuietNaN, DBL_MAX}) {
     a.push_back(dOdd);
   }
   uint64_t iState = 88172645463325252u;
