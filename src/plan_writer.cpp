@@ -17,6 +17,15 @@
 ** which spilled past them, to the front, so every write but the last is
 ** PLAN_BUFFER_SIZE bytes. The module calls no function of the printf
 ** family, so neither a runtime's printf nor its locale is in the DLL.
+**
+** Few of its branches depend on the data, as random plans mispredict them:
+** the type letters and the commented-out lines come from a table
+** (aNavKind) under an unsigned range check; the hemisphere letter, the
+** lengths of the Id, the degrees below 1000, the whole minutes and the
+** waypoint number's sign are computed, each field stored at its widest and
+** the line's cursor moved by its length; and the minutes' hundredths come
+** from the sixty-fold minutes without the division by 100 but near a tie
+** (SixtyFoldHundredths, whose comment proves them the same).
 */
 #include <math.h>
 #include <string.h>
@@ -146,15 +155,17 @@ static inline char *PutPair(char *z, uint32_t u) {
 ** MinutesHundredths gives them) at z, whose room takes MINUTES_SHORT_MAX
 ** bytes: whole minutes with no leading zero, ".", two decimals, as
 ** "%0.2f" has them. The one writer of the minutes' short text, for
-** PutPosition and PutMinutes alike; returns the byte after it. */
+** PutPosition and PutMinutes alike; returns the byte after it. Minutes
+** below 10 have one whole digit, the second of their pair: its place and
+** the length are computed, not branched on, and the byte after a single
+** digit, stored too, is the point's. */
 static inline char *PutShortMinutes(char *z, int32_t iHundredths) {
   BRIVANTO_INVARIANT(iHundredths >= 0 && iHundredths <= 6400);
   uint32_t iWhole = (uint32_t)iHundredths / 100;
-  if (iWhole >= 10) {
-    z = PutPair(z, iWhole);
-  } else {
-    *z++ = (char)('0' + iWhole);
-  }
+  uint32_t nWhole = 1 + (uint32_t)(iWhole >= 10);
+  z[0] = aDigitPair[2 * iWhole + 2 - nWhole];
+  z[1] = aDigitPair[2 * iWhole + 1];
+  z += nWhole;
   *z++ = '.';
   return PutPair(z, (uint32_t)iHundredths % 100);
 }
@@ -180,8 +191,9 @@ static inline char *PutUint(char *z, uint32_t u) {
 
 /* Writes u in decimal at z, zero-filled to at least nMin digits (at most
 ** UINT_DIGITS_MAX), never past zEnd, where the number is cut; returns the
-** byte after it. */
-static char *PutDigits(char *z, const char *zEnd, uint32_t u, int nMin) {
+** byte after it. Out of line: only the long ways call it. */
+static __attribute__((noinline)) char *PutDigits(char *z, const char *zEnd,
+                                                 uint32_t u, int nMin) {
   int nDigit = DigitCount(u);
   int n = nDigit > nMin ? nDigit : nMin;
   int nRoom = Room(z, zEnd, n);
@@ -220,8 +232,9 @@ static char *PutAltitude(char *z, const char *zEnd, double dAlt) {
   int32_t iAlt = TruncToInt32(dAlt);
   uint32_t u = Magnitude(iAlt);
   if (u < 1000000 && zEnd - z >= ALTITUDE_FIELD_SHORT) {
-    /* Six digits exactly, as every altitude below a million feet has. */
-    *z++ = iAlt < 0 ? '-' : '+';
+    /* Six digits exactly, as every altitude below a million feet has; the
+    ** sign computed from iAlt's, '+' and '-' two apart. */
+    *z++ = (char)('+' + 2 * (int)(iAlt < 0));
     z = PutPair(z, u / 10000);
     z = PutPair(z, u / 100 % 100);
     z = PutPair(z, u % 100);
@@ -294,8 +307,10 @@ static void PlanOutAdd(tPlanOut *OutFile, const char *z) {
 }
 
 /* Writes dMinutes at z as "%0.2f" writes it in the C locale, never past
-** zEnd (the text is cut there); returns the byte after it. */
-char *PutMinutes(char *z, const char *zEnd, double dMinutes) {
+** zEnd (the text is cut there); returns the byte after it. The long way
+** of a position, kept out of PutPosition, which is flattened. */
+__attribute__((noinline)) char *PutMinutes(char *z, const char *zEnd,
+                                           double dMinutes) {
   int32_t n = MinutesHundredths(dMinutes);
   if (n < 0) {
     uint64_t iBits;
@@ -335,46 +350,126 @@ typedef double tStepDouble;
 static_assert(POSITION_SHORT_MAX <= POSITION_TEXT_MAX,
               "a position with short minutes is never cut");
 
+/* The bits of 6400.0: the sixty-fold minutes from +0 up to below 6400 are
+** the lowest patterns, in order; a set sign bit, an infinity, a NaN and
+** 6400 or more all lie at or above. */
+#define SIXTY_FOLD_SHORT_END UINT64_C(0x40B9000000000000)
+
+/* Half a unit, and the window either side of it in which a fraction is
+** too near the half to decide the rounding, in units of 2^-64: 2^-40. */
+#define SIXTY_FOLD_HALF (UINT64_C(1) << 63)
+#define SIXTY_FOLD_NEAR (UINT64_C(1) << 24)
+
+/* Returns what MinutesHundredths returns for the minutes dSixtyFold / 100.0
+** (the division rounded to a double), for every double dSixtyFold: the
+** hundredths of minutes from +0 up to below 64, else -1. Near every tie it
+** divides; elsewhere it rounds dSixtyFold itself to a whole number, from
+** its bits, with no division. Why that is the same:
+**
+** Let s = dSixtyFold and m = fl(s / 100), and let s be +0 or more and
+** below 6400. Then m is below 64 (the double below 6400 is 6400 - 2^-40,
+** and (6400 - 2^-40) / 100 lies 2^-40 / 100, more than half of 64's lower
+** ulp 2^-47, under 64, so it rounds below 64); s at 6400 or more makes m
+** 64 or more, and a negative or NaN s a negative or NaN m, which
+** MinutesHundredths refuses with -1, as this does. For m below 64 its ulp
+** is at most 2^-47, so |m - s / 100| <= 2^-48 and |100 m - s| <= 100 *
+** 2^-48 < 2^-41. MinutesHundredths gives 100 m, exactly, rounded half to
+** even. When s's fraction lies 2^-40 or more from one half, no half-whole
+** number lies within 2^-40 of s, so 100 m is on the same side of every one
+** as s and is none: 100 m rounds to the whole number nearest s, s
+** truncated, plus one when its fraction is above the half. Only when the
+** fraction lies within 2^-40 of the half (in the window SIXTY_FOLD_NEAR,
+** ties among them) does the division decide, as it did.
+** Below 2^-11 (a shift of 64 and more) s and 100 m are below a half: 0. */
+int32_t SixtyFoldHundredths(double dSixtyFold) {
+  uint64_t iBits;
+  memcpy(&iBits, &dSixtyFold, sizeof(iBits));
+  if (iBits >= SIXTY_FOLD_SHORT_END) return -1;
+  /* s = iMant / 2^iShift, with iShift >= 40 below 6400 = 2^12.64. */
+  int32_t iShift = 1075 - (int32_t)(iBits >> 52);
+  if (iShift >= 64) return 0;
+  uint64_t iMant = (iBits & ((UINT64_C(1) << 52) - 1)) | (UINT64_C(1) << 52);
+  uint32_t n = (uint32_t)(iMant >> iShift);
+  /* The fraction, from its top bit, in units of 2^-64. */
+  uint64_t iRest = iMant << (64 - iShift);
+  if (iRest - (SIXTY_FOLD_HALF - SIXTY_FOLD_NEAR) < 2 * SIXTY_FOLD_NEAR) {
+    tStepDouble dMinutes = dSixtyFold / 100.0;
+    return MinutesHundredths(dMinutes);
+  }
+  n += (uint32_t)(iRest >> 63);
+  BRIVANTO_INVARIANT(n <= 6400);
+  return (int32_t)n;
+}
+
+/* The hemisphere letters, [isLat][isNeg]: east and west, north and south. */
+static const char aHemisphere[2][2] = {{'E', 'W'}, {'N', 'S'}};
+
+/* The factor that makes a position's value its magnitude, [isNeg]. */
+static const double aSignFactor[2] = {1.0, -1.0};
+
+/* Writes the degrees iDeg (below 1000) at z, whose room takes three
+** digits, and returns the byte after them: their digits are stored
+** left-aligned, three bytes always, and the length (one more from 10 and
+** from 100 on) is computed, not branched on; the bytes past a shorter
+** number are the next field's. */
+static inline char *PutDegrees(char *z, uint32_t iDeg) {
+  BRIVANTO_INVARIANT(iDeg < 1000);
+  uint32_t nDigit = 1 + (uint32_t)(iDeg >= 10) + (uint32_t)(iDeg >= 100);
+  /* The three digits, the first in the lowest byte, shifted down past the
+  ** leading zeros (by 0, 8 or 16 bits). */
+  uint32_t iText = ('0' + iDeg / 100) | ('0' + iDeg / 10 % 10) << 8 |
+                   ('0' + iDeg % 10) << 16;
+  iText >>= 8 * (3 - nDigit);
+  z[0] = (char)iText;
+  z[1] = (char)(iText >> 8);
+  z[2] = (char)(iText >> 16);
+  return z + nDigit;
+}
+
 /* Writes the position text of dCurValue (a latitude if isLat is nonzero,
 ** else a longitude) at z, "%s%d* %0.2f'" as DeciToMin has it: at most
 ** POSITION_TEXT_MAX bytes, cut there as snprintf would cut it, and never
-** past zEnd. Returns the byte after it. */
-char *PutPosition(char *z, const char *zEnd, double dCurValue, int isLat) {
-  char cHemi;
+** past zEnd. Returns the byte after it. Flattened: the helpers it calls
+** in this file (SixtyFoldHundredths among them) are inlined into it, but
+** for the long way's PutMinutes and PutDigits, so the short way calls
+** nothing. */
+__attribute__((flatten)) char *PutPosition(char *z, const char *zEnd,
+                                           double dCurValue, int isLat) {
   if (zEnd - z > POSITION_TEXT_MAX) zEnd = z + POSITION_TEXT_MAX;
-  if (dCurValue < 0) {
-    cHemi = isLat ? 'S' : 'W';
-    dCurValue = dCurValue * -1.0;
-  } else {
-    cHemi = isLat ? 'N' : 'E';
-    /* Negative zero becomes zero, so its minutes are not written "-0.00". */
-    dCurValue = dCurValue + 0.0;
-  }
+  /* A value below 0 (not -0 and not a NaN, whatever their sign bits) takes
+  ** the southern or western letter and is multiplied by -1.0, any other
+  ** by 1.0, both exact; letter and factor computed, not branched on. (Its
+  ** bits are not rewritten: on the x87 a double stored in two halves and
+  ** loaded whole waits for the store.) The + 0.0 makes -0 zero, so its
+  ** minutes are not written "-0.00", and changes no other value. */
+  uint32_t isNeg = (uint32_t)(dCurValue < 0.0);
+  char cHemi = aHemisphere[isLat != 0][isNeg];
+  dCurValue = dCurValue * aSignFactor[isNeg] + 0.0;
   int32_t iDeg = TruncToInt32(dCurValue);
   /* Every step's result is a double, rounded as SSE rounds it. */
-  tStepDouble dNewValue = 100.0 * (dCurValue - iDeg);
-  tStepDouble dSixtyFold = 60.0 * dNewValue;
-  dNewValue = dSixtyFold / 100.0;
-  /* The minutes' "%0.2f" comes from their hundredths (MinutesHundredths)
-  ** or PutMinutes, which neither the locale nor the rounding mode can
-  ** change. A position's degrees are never negative: the sign went into
-  ** the letter, and NaN truncates to 0. */
+  tStepDouble dHundredFold = 100.0 * (dCurValue - iDeg);
+  tStepDouble dSixtyFold = 60.0 * dHundredFold;
+  /* The minutes' "%0.2f" comes from their hundredths (SixtyFoldHundredths,
+  ** those of dSixtyFold / 100.0) or PutMinutes, which neither the locale
+  ** nor the rounding mode can change. A position's degrees are never
+  ** negative: the sign went into the letter, and NaN truncates to 0. */
   BRIVANTO_INVARIANT(iDeg >= 0);
-  int32_t iHundredths = MinutesHundredths(dNewValue);
+  int32_t iHundredths = SixtyFoldHundredths(dSixtyFold);
   if (iHundredths >= 0 && zEnd - z >= POSITION_SHORT_MAX) {
     /* Minutes below 64, the short way: the whole text fits the room. */
     *z++ = cHemi;
-    z = PutUint(z, (uint32_t)iDeg);
+    z = iDeg < 1000 ? PutDegrees(z, (uint32_t)iDeg) : PutUint(z, (uint32_t)iDeg);
     z = STORE_LITERAL(z, "* ");
     z = PutShortMinutes(z, iHundredths);
     *z++ = '\'';
     return z;
   }
   /* The minutes of values far out of range are long, and cut at zEnd. */
+  tStepDouble dMinutes = dSixtyFold / 100.0;
   z = PutBytes(z, zEnd, &cHemi, 1);
   z = PutInt(z, zEnd, iDeg);
   z = PUT_LITERAL(z, zEnd, "* ");
-  z = PutMinutes(z, zEnd, dNewValue);
+  z = PutMinutes(z, zEnd, dMinutes);
   return PUT_LITERAL(z, zEnd, "'");
 }
 
@@ -390,25 +485,48 @@ static char *PutPlace(char *z, const char *zEnd, const tPlanRec *Rec) {
   return PutAltitude(z, zEnd, Rec->alt);
 }
 
-/* Returns the type letters of an item kind, or NULL for a kind without
-** one, which is written commented out with "U". */
-static const char *NavTypeLetter(int32_t navtype) {
-  switch (navtype) {
-    case ID_NDB: case SID_NDB: case STAR_NDB:
-      return "N";
-    case ID_VOR: case SID_VOR: case STAR_VOR:
-      return "V";
-    case ID_AIRPORT:
-      return "A";
-    case ID_GPS: case ID_TOC: case ID_BOD: case SID_FIX: case STAR_FIX:
-      return "I";
-    case ID_JROUTE:
-      return "JA";
-    case ID_VAWY:
-      return "VA";
-    default:
-      return NULL;
-  }
+/* Item kinds of the type-letter table, 0 to NAV_KIND_COUNT - 1: every
+** listed kind is below it (STAR_FIX, 22, the highest). */
+#define NAV_KIND_COUNT 25
+static_assert(STAR_FIX < NAV_KIND_COUNT, "the table holds every listed kind");
+
+/* The type letters of one item kind, and whether its line is commented
+** out. */
+typedef struct tNavKind {
+  char aLetter[NAV_LETTER_MAX + 1]; /* one or two letters, NUL-padded */
+  uint8_t isComment;                /* 1 for a kind without letters ("U") */
+} tNavKind;
+
+/* The type letters of the kinds 0 to NAV_KIND_COUNT - 1; every kind not
+** listed, and (through NavKind) every value outside the table, is "U",
+** commented out. */
+static const tNavKind aNavKind[NAV_KIND_COUNT] = {
+    {"U", 1},  {"N", 0}, /* ID_NDB */
+    {"U", 1},  {"V", 0}, /* ID_VOR */
+    {"A", 0},  /* ID_AIRPORT */
+    {"U", 1},  {"U", 1}, {"U", 1}, {"U", 1},
+    {"I", 0},  /* ID_GPS */
+    {"U", 1},  {"I", 0}, /* ID_TOC */
+    {"I", 0},  /* ID_BOD */
+    {"JA", 0}, /* ID_JROUTE */
+    {"VA", 0}, /* ID_VAWY */
+    {"V", 0},  /* SID_VOR */
+    {"N", 0},  /* SID_NDB */
+    {"I", 0},  /* SID_FIX */
+    {"U", 1},  {"U", 1},
+    {"V", 0},  /* STAR_VOR */
+    {"N", 0},  /* STAR_NDB */
+    {"I", 0},  /* STAR_FIX */
+    {"U", 1},  {"U", 1},
+};
+
+/* Returns the table entry of an item kind: that of kind 0 ("U", commented
+** out) for any navtype outside the table, by an unsigned range check whose
+** outcome masks the index, not a branch. */
+static inline const tNavKind *NavKind(int32_t navtype) {
+  uint32_t iKind = (uint32_t)navtype;
+  iKind &= 0u - (uint32_t)(iKind < NAV_KIND_COUNT);
+  return &aNavKind[iKind];
 }
 
 /* Fetches plan item iIndex into *Rec, which is cleared first so that fields
@@ -461,7 +579,8 @@ static_assert(WAYPOINT_HEAD_MAX + PLACE_FIELDS_MAX + WAYPOINT_TAIL_SIZE <=
               "and tail");
 
 /* Writes the waypoint line of *Rec numbered iNumber, after the comment
-** prefix zComment ("" or ";"), with the type letters zNavType. */
+** prefix zComment ("" or ";"), with the type letters zNavType (one or
+** two). */
 void PrintWayPoint(tPlanOut *OutFile, const tPlanRec *Rec, int32_t iNumber,
                    const char *zComment, const char *zNavType) {
   /* "%swaypoint.%d=%.*s, %s, %s, %s, %0+7d.00," and the line end. */
@@ -469,21 +588,33 @@ void PrintWayPoint(tPlanOut *OutFile, const tPlanRec *Rec, int32_t iNumber,
   const char *zEnd = z + WAYPOINT_LINE_SIZE;
   /* The head takes at most WAYPOINT_HEAD_MAX bytes of the room, which
   ** leaves the place fields theirs and the tail its own (static_asserted
-  ** above), so its fields are stored whole, each at most its widest. */
+  ** above), so its fields are stored whole, each at most its widest. The
+  ** prefix, the minus sign, the Id and the letters are stored at their
+  ** widest and z moves on by their computed lengths, not by branches:
+  ** what a shorter field leaves stored past it, the next field's bytes
+  ** overwrite. */
   const char *zHead = z;
-  if (zComment[0]) *z++ = zComment[0];
+  z[0] = zComment[0];
+  z += zComment[0] != 0;
   z = STORE_LITERAL(z, "waypoint.");
-  if (iNumber < 0) *z++ = '-';
+  z[0] = '-';
+  z += iNumber < 0;
   z = PutUint(z, Magnitude(iNumber));
   *z++ = '=';
-  int i = 0;
-  while (i < PLAN_ID_WIDTH && Rec->Id[i]) {
+  /* The Id to its first NUL or its field's width, whichever comes first. */
+  int nId = 0;
+  int isInId = 1;
+#pragma GCC unroll 8
+  for (int i = 0; i < PLAN_ID_WIDTH; i++) {
     z[i] = Rec->Id[i];
-    i++;
+    isInId &= Rec->Id[i] != 0;
+    nId += isInId;
   }
-  z = STORE_LITERAL(z + i, ", ");
-  for (i = 0; i < NAV_LETTER_MAX && zNavType[i]; i++) z[i] = zNavType[i];
-  z = STORE_LITERAL(z + i, ", ");
+  z = STORE_LITERAL(z + nId, ", ");
+  z[0] = zNavType[0];
+  z[1] = zNavType[1];
+  z += 1 + (zNavType[1] != 0);
+  z = STORE_LITERAL(z, ", ");
   BRIVANTO_INVARIANT(z - zHead <= WAYPOINT_HEAD_MAX);
   /* The place fields stop short of the tail's room, so the tail fits. */
   z = PutPlace(z, zEnd - WAYPOINT_TAIL_SIZE, Rec);
@@ -498,17 +629,14 @@ void PrintWayPoints(tPlanOut *OutFile) {
   int32_t iIgnore = 0;
   for (int32_t iCur = 0; iCur < iTotal; iCur++) {
     FetchWayPoint(&Rec, iCur);
-    const char *sComment = "";
-    const char *sNavType = NavTypeLetter(Rec.navtype);
-    if (!sNavType) {
-      sNavType = "U";
-      iIgnore++;
-      sComment = ";";
-    }
+    const tNavKind *pKind = NavKind(Rec.navtype);
+    iIgnore += pKind->isComment;
+    /* ";" for a commented line, else its NUL, "". */
+    const char *zComment = ";" + (1 - pKind->isComment);
     /* iCur >= 0 and 0 <= iIgnore <= iCur + 1, so the number cannot
     ** overflow. */
     BRIVANTO_INVARIANT(iIgnore >= 0 && iIgnore <= iCur + 1);
-    PrintWayPoint(OutFile, &Rec, iCur - iIgnore, sComment, sNavType);
+    PrintWayPoint(OutFile, &Rec, iCur - iIgnore, zComment, pKind->aLetter);
   }
 }
 

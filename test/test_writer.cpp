@@ -5,7 +5,10 @@
 ** (printf_position.h), never against the module's own buffer size. Every
 ** number the writers put in a line is checked against printf at each edge
 ** of their digit counts (kNumberEdge), through ExportPlan on every
-** platform.
+** platform; so are the minutes' hundredths without the division
+** (SixtyFoldHundredths) at every tie, its window's edges and the ends of
+** the short way, and the type letter of every kind from -1 to 26 and at
+** the ends of the 32-bit range.
 */
 #include <gtest/gtest.h>
 
@@ -18,10 +21,6 @@
 #include "test_util.h"
 
 namespace {
-
-
-/* A quiet NaN with the sign bit set. */
-const double kNegNaN = FromBits(UINT64_C(0xFFF8000000000000));
 
 struct PositionCase {
   double dValue;       /* decimal degrees */
@@ -42,6 +41,15 @@ TEST(DeciToMin, WritesHemisphereDegreesAndMinutes) {
       {180.0, 0, "E180* 0.00'"},     {-45.0, 0, "W45* 0.00'"},
       {0.1, 1, "N0* 6.00'"},         {-0.0, 1, "N0* 0.00'"},
       {-0.0, 0, "E0* 0.00'"},        {4.9e-324, 1, "N0* 0.00'"},
+      /* The least values either side of 0, and 0, each way: the letter
+      ** and the sign bit follow "below 0". */
+      {-4.9e-324, 1, "S0* 0.00'"},   {-4.9e-324, 0, "W0* 0.00'"},
+      {4.9e-324, 0, "E0* 0.00'"},
+      /* Degrees at the edges of the computed lengths below 1000 (9, 10,
+      ** 99, 100, 999) and the first past them (1000), each way. */
+      {9.5, 0, "E9* 30.00'"},        {-10.5, 1, "S10* 30.00'"},
+      {99.25, 0, "E99* 15.00'"},     {-100.25, 0, "W100* 15.00'"},
+      {999.75, 0, "E999* 45.00'"},   {-1000.75, 0, "W1000* 45.00'"},
       /* Minutes that round up to 60 are not carried into the degrees. */
       {47.99999, 1, "N47* 60.00'"},
       /* 0.125 / 60 degrees: the minutes come out just below the tie. */
@@ -129,7 +137,7 @@ TEST(DeciToMin, OutOfRangeTextIsBoundedAndAsPrintf) {
       {kInf, "E2147483647* inf'", 0},
       {-kInf, "W2147483647* inf'", 0},
       {kQuietNaN, "E0* nan'", 0},
-      {kNegNaN, "E0* -nan'", 0},
+      {kNegQuietNaN, "E0* -nan'", 0},
       {2147483648.0, "E2147483647* 60.00'", 0},
       {-2147483649.0, "W2147483647* 120.00'", 0},
       {4294967296.5, "E2147483647* 128849018970.00'", 0},
@@ -273,6 +281,62 @@ TEST(DeciToMin, MinutesAtTheShortWaysEdgesThroughExportPlan) {
   for (size_t i = 0; i < azWant.size(); i++) EXPECT_EQ(azWant[i], aLine[i]);
 }
 
+/* Returns what the position's last step and MinutesHundredths give for the
+** sixty-fold minutes dSixtyFold: the hundredths of the double nearest
+** dSixtyFold / 100 (divided in the module's x87 state), -1 for minutes not
+** from +0 up to below 64, by the tests' own exact arithmetic
+** (ExactHundredths, test_oracles.h). */
+int64_t DividedHundredths(double dSixtyFold) {
+  tModuleX87 InModuleState;
+  volatile double dMinutes = dSixtyFold / 100.0;
+  double dRead = dMinutes;
+  uint64_t iBits;
+  memcpy(&iBits, &dRead, sizeof(iBits));
+  if (iBits >= UINT64_C(0x4050000000000000)) return -1;
+  return ExactHundredths(dRead);
+}
+
+/* SixtyFoldHundredths gives the hundredths of the division it leaves out
+** but near a tie, at every edge of its way: about every half-whole number
+** from 0.5 to 6399.5 (every tie of the minutes' hundredths), the tie
+** itself, the doubles either side of it, those either side of the window's
+** edges 2^-40 below and above it (inside the window the division
+** decides, outside the bits alone; for the ties from 4096 on the window's
+** edges are the tie's neighbours), and the tie's whole numbers and their
+** neighbours; the doubles either side of 6400 (the end of the short way),
+** of 2^-11 (the first shift of 64), of 2^12 (where the ulp becomes
+** 2^-40), +0, -0, denormals, infinities and NaNs; and a million random
+** doubles below 6400. Each is compared with the division rounded to a
+** double and its exact hundredths. */
+TEST(SixtyFoldHundredths, EveryTieWindowAndEdgeAsTheDivision) {
+  std::vector<double> a;
+  const double dNear = ldexp(1.0, -40);
+  for (int32_t j = 0; j < 6400; j++) {
+    double dTie = j + 0.5;
+    for (double dAt : {dTie, dTie - dNear, dTie + dNear, (double)j, (double)(j + 1)}) {
+      for (int64_t iStep = -2; iStep <= 2; iStep++) a.push_back(StepDouble(dAt, iStep));
+    }
+  }
+  for (double dEdge : {6400.0, ldexp(1.0, -11), 4096.0, 1.0, 0.5, 6399.5}) {
+    for (int64_t iStep = -3; iStep <= 3; iStep++) a.push_back(StepDouble(dEdge, iStep));
+  }
+  for (double dOdd : {0.0, -0.0, 4.9e-324, -4.9e-324, DBL_MIN, -1.0, -6400.0, 1e300, kInf,
+                      -kInf, kQuietNaN, kNegQuietNaN, DBL_MAX}) {
+    a.push_back(dOdd);
+  }
+  uint64_t iState = 88172645463325252u;
+  for (int i = 0; i < 1000000; i++) {
+    iState ^= iState << 13;
+    iState ^= iState >> 7;
+    iState ^= iState << 17;
+    a.push_back((double)(iState >> 11) * ldexp(6400.0, -53));
+  }
+  for (double dSixtyFold : a) {
+    ASSERT_EQ(DividedHundredths(dSixtyFold), SixtyFoldHundredths(dSixtyFold))
+        << std::hexfloat << dSixtyFold;
+  }
+}
+
 TEST(TruncToInt32, TruncatesTowardZeroAndSaturates) {
   const struct {
     double d;
@@ -377,8 +441,10 @@ TEST(PlanWriter, SaturatesDegreesAndAltitudesOnEveryLine) {
 
 TEST(PlanWriter, TypeLetterOfEveryKind) {
   /* Every listed kind and those around them, and the extremes. */
-  std::vector<int32_t> aKind = {INT32_MIN, INT32_MAX};
-  for (int32_t k = -1; k <= 24; k++) aKind.push_back(k);
+  std::vector<int32_t> aKind = {INT32_MIN, INT32_MAX, INT32_MIN + 1, INT32_MAX - 1};
+  /* The table's kinds 0 to 24, -1 (the largest unsigned) and the two past
+  ** its end, 25 and 26. */
+  for (int32_t k = -1; k <= 26; k++) aKind.push_back(k);
   for (int32_t navtype : aKind) {
     const char *zLetter = ExpectedTypeLetter(navtype);
     SetPlan({MakeRec(navtype, "X", "", 0, 0, 0)});
