@@ -11,6 +11,8 @@
 # ctest's pipes, ctest would wait for them to close long after the test ended.
 # Line-final CRs of that output are dropped; files the program writes are
 # left alone. The program's exit status is passed on unchanged.
+# The prefix's server is started first and kept 60 s after its last
+# client (see below).
 set -u
 
 if [ $# -lt 2 ]; then
@@ -55,6 +57,13 @@ out=$(mktemp "${TMPDIR:-/tmp}/wine-run-out.XXXXXX") || exit 126
 err=$(mktemp "${TMPDIR:-/tmp}/wine-run-err.XXXXXX") || { rm -f "$out"; exit 126; }
 trap 'rm -f "$out" "$err"' EXIT
 trap 'exit 130' INT TERM
+
+# A server that stays 60 s after its last client: Wine's own starts with
+# 3 s, and a client that connects just as such a server leaves fails with
+# "wine client error: recvmsg: Connection reset by peer", which parallel
+# ctest jobs with gaps between them met now and then. A server already
+# running is left as it is (the new one sees it and exits).
+wineserver -p60 </dev/null >/dev/null 2>&1
 
 wine "$@" >"$out" 2>"$err"
 rc=$?
