@@ -104,9 +104,11 @@ static void RandText(uint64_t *pState, char *zOut, int nMin, int nMax,
   zOut[n] = 0;
 }
 
-/* Fills aRec[0..nRec-1] with random items: every kind from 0 to 24, any
-** position on the globe, altitudes from -1,000 to 45,000 feet. The same
-** seed every run, so a plan of n items is always the same plan. */
+/* Fills aRec[0..nRec-1] with random items: every kind from 0 to 24 (about
+** 4 lines in 9 commented out, for kinds without a type letter), any
+** position on the globe, altitudes from -1,000 to 45,000 feet; a waypoint
+** line comes to about 62 bytes. The same seed every run, so a plan of n
+** items is always the same plan. */
 static void MakePlan(tPlanRec *aRec, int32_t nRec) {
   uint64_t iState = 20000;
   for (int32_t i = 0; i < nRec; i++) {

@@ -76,7 +76,10 @@ static_assert(sizeof(tFpuSave) == X87_ENV_SIZE,
 #  endif
 
 /* Saves the caller's floating-point state in *pSave and sets the module's:
-** flags cleared, every exception masked, round to nearest. */
+** flags cleared, every exception masked, round to nearest. The switch is
+** the module's own instructions: MinGW's fesetenv would not do (its
+** default environment is fninit's, at 64-bit precision), and glibc's
+** would add libm to brivanto.so. */
 static void FpuEnter(tFpuSave *pSave) {
   uint16_t iCw = MODULE_X87_CW;
   /* fnstenv also masks every x87 exception; fnclex clears the flags, so

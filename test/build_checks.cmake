@@ -1,9 +1,10 @@
 # Tests of the build itself rather than of the module's behaviour: the
 # public headers compile alone as C and as C++ with this build's compilers
 # (native gcc, or MinGW gcc in the windows preset), the version is the same
-# wherever it is named (the module, the pilots' text, README.md), and (Windows) brivanto.dll and the users' zip come
-# out the same from two clean builds. Included from the top-level CMakeLists.txt when
-# the test suite is built.
+# wherever it is named (the module, the pilots' text, README.md), every
+# name the developer documents cite exists, and (Windows) brivanto.dll and
+# the users' zip come out the same from two clean builds. Included from
+# the top-level CMakeLists.txt when the test suite is built.
 
 # ---- each public header alone, as C17 and as C++17 ----
 set(BRIVANTO_PUBLIC_HEADERS brivanto.h plan_source.h)
@@ -120,3 +121,23 @@ if(WIN32)
       -P ${PROJECT_SOURCE_DIR}/test/scripts/check_package_reproducible.cmake)
   set_tests_properties(dll_and_zip_reproducible PROPERTIES TIMEOUT 900)
 endif()
+
+# ---- every name the developer documents cite exists ----
+# The backticked names of docs/*.md and CONTRIBUTING.md are held to the
+# tree (test/scripts/check_doc_names.cmake), and the check must refuse a
+# copy of the documents with three names planted that the code lacks
+# (test/probes/probe_unknown_doc_names.cmake).
+add_test(NAME doc_names_exist
+  COMMAND ${CMAKE_COMMAND} -DDOCS=${PROJECT_SOURCE_DIR}
+    -DSOURCE=${PROJECT_SOURCE_DIR}
+    -P ${PROJECT_SOURCE_DIR}/test/scripts/check_doc_names.cmake)
+set_tests_properties(doc_names_exist PROPERTIES
+  PASS_REGULAR_EXPRESSION "names the documents cite exist")
+add_test(NAME doc_name_check_rejects_unknown_names
+  COMMAND ${CMAKE_COMMAND} -DDOCS=${PROJECT_SOURCE_DIR}
+    -DSOURCE=${PROJECT_SOURCE_DIR}
+    -DWORK=${CMAKE_BINARY_DIR}/doc_name_check
+    -DCHECK=${PROJECT_SOURCE_DIR}/test/scripts/check_doc_names.cmake
+    -P ${PROJECT_SOURCE_DIR}/test/probes/probe_unknown_doc_names.cmake)
+set_tests_properties(doc_name_check_rejects_unknown_names PROPERTIES
+  PASS_REGULAR_EXPRESSION "refused the three planted names, those alone")

@@ -2,10 +2,11 @@
 ** plan_sizes.h - plans of known file sizes, for the tests of writes that
 ** fail: every plan of 1 to 100 items, and plans whose files end just
 ** before, at and just after the edges of file-system pages and of the
-** module's output buffer (4 and 8 KiB and beyond), up to many buffers. A
-** write can fail in the middle of the file, at a page's edge or only with
-** the last buffer, and a table of sizes covers every one. The faults the
-** table is run against are in file_faults.h.
+** module's output buffer (4, 8, 12 and 16 KiB: PLAN_BUFFER_SIZE is one of
+** them), and 5,000 items, many buffers. A write can fail in the middle of
+** the file, at a page's edge or only with the last buffer, and a table of
+** sizes covers every one. The faults the table is run against are in
+** file_faults.h.
 */
 #ifndef PLAN_SIZES_H
 #define PLAN_SIZES_H

@@ -5,7 +5,10 @@
 ** (printf_position.h), never against the module's own buffer size. Every
 ** number the writers put in a line is checked against printf at each edge
 ** of their digit counts (kNumberEdge), through ExportPlan on every
-** platform.
+** platform; so are the minutes' hundredths without the division
+** (SixtyFoldHundredths) at every tie, its window's edges and the ends of
+** the short way, and the type letter of every kind from -1 to 26 and at
+** the ends of the 32-bit range.
 */
 #include <gtest/gtest.h>
 

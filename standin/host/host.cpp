@@ -8,7 +8,9 @@
 **
 ** The plan is read from a CSV file (see plan_csv.h) and handed to the
 ** stand-in flsupp, from which the module reads it. Exit status 0 on
-** success, 1 when the module reports failure, 2 on bad usage or input.
+** success, 1 when the module reports failure, 2 on bad usage or input or
+** when MODULE cannot be loaded or lacks either operation; every command
+** loads it and finds both first.
 */
 #include <stdio.h>
 #include <string.h>

@@ -1,5 +1,16 @@
 /*
 ** plan_csv.cpp - the stand-in host's CSV plan reader.
+**
+** The format is plan_csv.h's; samples/worked_example.csv is the bundled
+** example. The header line comes first, then one line per plan item in
+** route order, departure first and destination last. navtype is a number
+** or one of the kind names of aNavName below (plan_source.h's); lat and
+** lon are decimal degrees, north and east positive; alt is feet. id and
+** name keep room for a NUL in their fields (at most 5 and 30 characters),
+** though the module reads a field to its whole width and a real host may
+** fill it. A malformed line stops the host before the module is loaded:
+** a message naming the file and line, exit status 2 and no output file
+** (ctest host_rejects_bad_plan).
 */
 #include "plan_csv.h"
 
