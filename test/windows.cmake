@@ -34,9 +34,15 @@ set_tests_properties(dll_pe_tables PROPERTIES
 
 # Copies of brivanto.dll with one fault each: the module's objects and
 # exports, linked as the DLL is, plus one probe source.
+# An optional third argument is a .def of the probe's own, which exports
+# the probe's functions under the module's names; else brivanto.def.
 function(brivanto_probe_dll name source)
+  set(def ${PROJECT_SOURCE_DIR}/src/brivanto.def)
+  if(ARGC GREATER 2)
+    set(def ${ARGV2})
+  endif()
   add_library(${name} MODULE EXCLUDE_FROM_ALL ${source}
-    $<TARGET_OBJECTS:brivanto_objs> ${PROJECT_SOURCE_DIR}/src/brivanto.def)
+    $<TARGET_OBJECTS:brivanto_objs> ${def})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/include)
   target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables)

@@ -91,14 +91,8 @@ set_tests_properties(cpu_check_rejects_i686_loader PROPERTIES
 # pentium_cmov_probe: both exports run one cmov first (exported under the
 # module's names by a .def of its own). pentium_i686_module: every module
 # object compiled with -march=i686 after the toolchain's flags.
-add_library(pentium_cmov_probe MODULE EXCLUDE_FROM_ALL
-  ${pentium_dir}/pentium_cmov_probe.cpp $<TARGET_OBJECTS:brivanto_objs>
+brivanto_probe_dll(pentium_cmov_probe ${pentium_dir}/pentium_cmov_probe.cpp
   ${pentium_dir}/pentium_cmov_probe.def)
-target_include_directories(pentium_cmov_probe PRIVATE ${PROJECT_SOURCE_DIR}/include)
-target_compile_options(pentium_cmov_probe PRIVATE -fno-exceptions -fno-rtti
-  -fno-asynchronous-unwind-tables)
-target_link_libraries(pentium_cmov_probe PRIVATE flsupp_import)
-brivanto_bare_dll(pentium_cmov_probe)
 
 get_target_property(pentium_module_sources brivanto_objs SOURCES)
 list(TRANSFORM pentium_module_sources PREPEND ${PROJECT_SOURCE_DIR}/)
@@ -114,7 +108,7 @@ add_library(pentium_i686_module MODULE EXCLUDE_FROM_ALL
   $<TARGET_OBJECTS:brivanto_objs_i686> ${PROJECT_SOURCE_DIR}/src/brivanto.def)
 target_link_libraries(pentium_i686_module PRIVATE flsupp_import)
 brivanto_bare_dll(pentium_i686_module)
-add_dependencies(brivanto_tests pentium_cmov_probe pentium_i686_module)
+add_dependencies(brivanto_tests pentium_i686_module)
 # That it really holds P6 code is a brivanto_cpu_reject case of
 # test/windows.cmake (cpu_check_rejects_i686_module).
 
@@ -162,15 +156,8 @@ pentium_test(pentium_traps_i686_module traps hostile_1
 # runs the module's and returns with EBX changed (exported under the
 # module's name by a .def of its own). The loader must complain of EBX
 # after ModuleSpec and of nothing else, and the file must equal Wine's.
-add_library(pentium_ebx_probe MODULE EXCLUDE_FROM_ALL
-  ${pentium_dir}/pentium_ebx_probe.cpp $<TARGET_OBJECTS:brivanto_objs>
+brivanto_probe_dll(pentium_ebx_probe ${pentium_dir}/pentium_ebx_probe.cpp
   ${pentium_dir}/pentium_ebx_probe.def)
-target_include_directories(pentium_ebx_probe PRIVATE ${PROJECT_SOURCE_DIR}/include)
-target_compile_options(pentium_ebx_probe PRIVATE -fno-exceptions -fno-rtti
-  -fno-asynchronous-unwind-tables)
-target_link_libraries(pentium_ebx_probe PRIVATE flsupp_import)
-brivanto_bare_dll(pentium_ebx_probe)
-add_dependencies(brivanto_tests pentium_ebx_probe)
 pentium_test(pentium_loader_rejects_ebx_probe refused hostile_1
   $<TARGET_FILE:pentium_ebx_probe>
   "-DCOMPLAINT=ModuleSpec: EBX not preserved: 0x1B1B1B1B -> 0xEBEBEBEB")
