@@ -16,7 +16,7 @@
 /* Writes the position text of dCurValue (a latitude if isLat is nonzero,
 ** else a longitude) into the POSITION_TEXT_SIZE-byte buffer sCurValue. */
 void DeciToMin(double dCurValue, int isLat, char *sCurValue) {
-  char *z = PutPosition(sCurValue, sCurValue + POSITION_TEXT_MAX, dCurValue,
+  char *z = PutPosition(sCurValue, sCurValue + POSITION_TEXT_MAX, &dCurValue,
                         isLat);
   *z = 0;
 }

@@ -39,12 +39,29 @@
 #define MODULE_ATTRIBUTION "FS2000 flight plan export"
 
 /* Returns dValue truncated toward zero, saturated to the 32-bit range, with
-** NaN taken as 0. */
+** NaN taken as 0. Found from the double's bits, not by the processor's
+** conversion: on the x87 that takes two control-word loads, each of which
+** holds back the arithmetic after it. */
 int32_t TruncToInt32(double dValue) {
-  if (isnan(dValue)) return 0;
-  if (dValue >= 2147483647.0) return INT32_MAX;
-  if (dValue <= -2147483648.0) return INT32_MIN;
-  return (int32_t)dValue;
+  uint64_t iBits;
+  memcpy(&iBits, &dValue, sizeof(iBits));
+  uint32_t iHigh = (uint32_t)(iBits >> 32);
+  /* The power of two of the magnitude, biased by 1023. */
+  uint32_t iExp = (iHigh >> 20) & 0x7FF;
+  uint32_t isNeg = iHigh >> 31;
+  if (iExp < 1023) return 0; /* below 1: zeros, denormals and fractions */
+  if (iExp >= 1023 + 31) {
+    /* 2^31 or more, the infinities and NaN. */
+    if (iExp == 0x7FF && ((iHigh & 0xFFFFF) | (uint32_t)iBits)) return 0;
+    return isNeg ? INT32_MIN : INT32_MAX;
+  }
+  /* The top 31 bits of the significand, its leading 1 at bit 30: the
+  ** magnitude is below 2^31, its whole part this shifted down by what the
+  ** power lacks of 30. */
+  uint32_t iTop = (UINT32_C(1) << 30) | (iHigh & 0xFFFFF) << 10 |
+                  (uint32_t)iBits >> 22;
+  uint32_t u = iTop >> (1023 + 30 - iExp);
+  return isNeg ? (int32_t)(0u - u) : (int32_t)u;
 }
 
 static_assert(SECTION_KEY_MAX + PLAN_NAME_WIDTH + LINE_END_MAX <=
@@ -426,6 +443,46 @@ static inline char *PutDegrees(char *z, uint32_t iDeg) {
   return z + nDigit;
 }
 
+/* The range of magnitudes FastHundredths takes, by the biased power of
+** two of their bits: from 2^-15 up to below 2^31. */
+#define POSITION_FAST_EXP_LOW (1023 - 15)
+#define POSITION_FAST_EXP_END (1023 + 31)
+
+/* The window either side of a half in which the six-thousand-fold
+** fraction is too near it to decide, in units of 2^-64: 2^-39. */
+#define POSITION_FAST_NEAR (UINT64_C(1) << 25)
+
+/* For the magnitude whose bits are iMag (a power of two from
+** POSITION_FAST_EXP_LOW up to below POSITION_FAST_EXP_END), sets *piDeg to
+** its whole degrees and returns the hundredths of its minutes as the
+** chain of doubles in PutPosition gives them, or -1 where the fraction
+** lies too near a tie to say. */
+static inline int32_t FastHundredths(uint64_t iMag, int32_t *piDeg) {
+  uint32_t iExp = (uint32_t)(iMag >> 52);
+  BRIVANTO_INVARIANT(iExp >= POSITION_FAST_EXP_LOW &&
+                     iExp < POSITION_FAST_EXP_END);
+  /* The magnitude is iMant / 2^iShift, iShift from 22 to 67. */
+  uint64_t iMant = (iMag & ((UINT64_C(1) << 52) - 1)) | (UINT64_C(1) << 52);
+  uint32_t iShift = 1075 - iExp;
+  uint32_t iDeg = 0;
+  uint64_t iFrac = iMant;
+  if (iShift <= 52) {
+    iDeg = (uint32_t)(iMant >> iShift);
+    iFrac = iMant & ((UINT64_C(1) << iShift) - 1);
+  }
+  *piDeg = (int32_t)iDeg;
+  /* 6000 times the fraction is 375 * iFrac / 2^(iShift - 4), with 375 *
+  ** iFrac below 2^62 and iShift - 4 from 18 to 63. */
+  uint64_t iSix = 375 * iFrac;
+  uint32_t iPoint = iShift - 4;
+  uint32_t n = (uint32_t)(iSix >> iPoint);
+  uint64_t iRest = iSix << (64 - iPoint);
+  if (iRest - (SIXTY_FOLD_HALF - POSITION_FAST_NEAR) <= 2 * POSITION_FAST_NEAR) {
+    return -1;
+  }
+  return (int32_t)(n + (uint32_t)(iRest >> 63));
+}
+
 /* Writes the position text of dCurValue (a latitude if isLat is nonzero,
 ** else a longitude) at z, "%s%d* %0.2f'" as DeciToMin has it: at most
 ** POSITION_TEXT_MAX bytes, cut there as snprintf would cut it, and never
@@ -434,8 +491,28 @@ static inline char *PutDegrees(char *z, uint32_t iDeg) {
 ** for the long way's PutMinutes and PutDigits, so the short way calls
 ** nothing. */
 __attribute__((flatten)) char *PutPosition(char *z, const char *zEnd,
-                                           double dCurValue, int isLat) {
+                                           const double *pCurValue,
+                                           int isLat) {
+  double dCurValue = *pCurValue;
   if (zEnd - z > POSITION_TEXT_MAX) zEnd = z + POSITION_TEXT_MAX;
+  uint64_t iBits;
+  memcpy(&iBits, pCurValue, sizeof(iBits));
+  uint64_t iMag = iBits & ~(UINT64_C(1) << 63);
+  if ((uint32_t)(iMag >> 52) - POSITION_FAST_EXP_LOW <
+          POSITION_FAST_EXP_END - POSITION_FAST_EXP_LOW &&
+      zEnd - z >= POSITION_SHORT_MAX) {
+    int32_t iFastDeg;
+    int32_t iFast = FastHundredths(iMag, &iFastDeg);
+    if (iFast >= 0) {
+      *z++ = aHemisphere[isLat != 0][iBits >> 63];
+      z = iFastDeg < 1000 ? PutDegrees(z, (uint32_t)iFastDeg)
+                          : PutUint(z, (uint32_t)iFastDeg);
+      z = STORE_LITERAL(z, "* ");
+      z = PutShortMinutes(z, iFast);
+      *z++ = '\'';
+      return z;
+    }
+  }
   /* A value below 0 (not -0 and not a NaN, whatever their sign bits) takes
   ** the southern or western letter and is multiplied by -1.0, any other
   ** by 1.0, both exact; letter and factor computed, not branched on. (Its
@@ -478,9 +555,9 @@ __attribute__((flatten)) char *PutPosition(char *z, const char *zEnd,
 ** past zEnd; returns the byte after them, at most PLACE_FIELDS_MAX bytes
 ** on. */
 static char *PutPlace(char *z, const char *zEnd, const tPlanRec *Rec) {
-  z = PutPosition(z, zEnd, Rec->lat, 1);
+  z = PutPosition(z, zEnd, &Rec->lat, 1);
   z = PUT_LITERAL(z, zEnd, ", ");
-  z = PutPosition(z, zEnd, Rec->lon, 0);
+  z = PutPosition(z, zEnd, &Rec->lon, 0);
   z = PUT_LITERAL(z, zEnd, ", ");
   return PutAltitude(z, zEnd, Rec->alt);
 }
