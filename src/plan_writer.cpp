@@ -443,76 +443,65 @@ static inline char *PutDegrees(char *z, uint32_t iDeg) {
   return z + nDigit;
 }
 
-/* The range of magnitudes FastHundredths takes, by the biased power of
-** two of their bits: from 2^-15 up to below 2^31. */
-#define POSITION_FAST_EXP_LOW (1023 - 15)
-#define POSITION_FAST_EXP_END (1023 + 31)
+/* The magnitudes whose text the short way takes from their bits alone,
+** by the biased power of two of those bits: from 2^-11 up to below 2^21,
+** where the first 32 bits of the fraction are the significand's shifted
+** right by 0 to 31. */
+#define POSITION_BITS_EXP_LOW (1023 - 11)
+#define POSITION_BITS_EXP_END (1023 + 21)
 
-/* The window either side of a half in which the six-thousand-fold
-** fraction is too near it to decide, in units of 2^-64: 2^-39. */
-#define POSITION_FAST_NEAR (UINT64_C(1) << 25)
+/* The window of the estimate's low word in which the fraction may lie too
+** near a tie to say (BitsHundredths): from its first value up by its span,
+** both ends in it. */
+#define POSITION_BITS_NEAR_LOW (UINT32_C(0x80000000) - 6001)
+#define POSITION_BITS_NEAR_SPAN UINT32_C(6002)
 
-/* For the magnitude whose bits are iMag (a power of two from
-** POSITION_FAST_EXP_LOW up to below POSITION_FAST_EXP_END), sets *piDeg to
-** its whole degrees and returns the hundredths of its minutes as the
-** chain of doubles in PutPosition gives them, or -1 where the fraction
-** lies too near a tie to say. */
-static inline int32_t FastHundredths(uint64_t iMag, int32_t *piDeg) {
-  uint32_t iExp = (uint32_t)(iMag >> 52);
-  BRIVANTO_INVARIANT(iExp >= POSITION_FAST_EXP_LOW &&
-                     iExp < POSITION_FAST_EXP_END);
-  /* The magnitude is iMant / 2^iShift, iShift from 22 to 67. */
-  uint64_t iMant = (iMag & ((UINT64_C(1) << 52) - 1)) | (UINT64_C(1) << 52);
-  uint32_t iShift = 1075 - iExp;
-  uint32_t iDeg = 0;
-  uint64_t iFrac = iMant;
-  if (iShift <= 52) {
-    iDeg = (uint32_t)(iMant >> iShift);
-    iFrac = iMant & ((UINT64_C(1) << iShift) - 1);
-  }
-  *piDeg = (int32_t)iDeg;
-  /* 6000 times the fraction is 375 * iFrac / 2^(iShift - 4), with 375 *
-  ** iFrac below 2^62 and iShift - 4 from 18 to 63. */
-  uint64_t iSix = 375 * iFrac;
-  uint32_t iPoint = iShift - 4;
-  uint32_t n = (uint32_t)(iSix >> iPoint);
-  uint64_t iRest = iSix << (64 - iPoint);
-  if (iRest - (SIXTY_FOLD_HALF - POSITION_FAST_NEAR) <= 2 * POSITION_FAST_NEAR) {
-    return -1;
-  }
-  return (int32_t)(n + (uint32_t)(iRest >> 63));
+/* For the magnitude whose bits' words are iHigh (sign bit clear) and iLow,
+** its power of two from POSITION_BITS_EXP_LOW up to below
+** POSITION_BITS_EXP_END, sets *piDeg to its whole degrees and returns the
+** hundredths of its minutes as the chain of doubles in PutPosition gives
+** them, or -1 where its fraction is too near a tie to say; 32-bit
+** arithmetic but for one product. Why that is the chain's result:
+**
+** The magnitude a is iMant / 2^(iShift + 32), iShift from 0 to 31, with
+** iMant = iTop * 2^32 + iLow. Its whole degrees are iTop >> iShift, and T,
+** the low word of iMant >> iShift, is the fraction f = a - iDeg in units
+** of 2^-32, truncated: 6000 f = (6000 T + e) / 2^32 with 0 <= e < 6000.
+** With 6000 T = n * 2^32 + w, 6000 f lies in [n + w / 2^32,
+** n + (w + 6000) / 2^32). If w + 6000 < 2^31 - 1 it lies more than 2^-31
+** below n + 1/2; if w > 2^31 + 1, more than 2^-31 above n + 1/2 and below
+** n + 3/2. So round(6000 f) is n or n + 1, and 6000 f lies more than 2^-31
+** from every half; the window takes every other w.
+** The chain's sixty-fold minutes s = 60 (100 f rounded) rounded lie within
+** 2^-40 of 6000 f (100 f < 128, so the first rounding errs by at most
+** 2^-47, which 60 makes less than 2^-41, and s < 8192 errs by at most
+** 2^-41 more). So s too lies more than 2^-40 from every half, outside
+** SixtyFoldHundredths' window, where that gives round(s), and no half lies
+** between s and 6000 f: round(s) = round(6000 f). */
+static inline int32_t BitsHundredths(uint32_t iHigh, uint32_t iLow,
+                                     uint32_t *piDeg) {
+  uint32_t iExp = iHigh >> 20;
+  BRIVANTO_INVARIANT(iExp >= POSITION_BITS_EXP_LOW &&
+                     iExp < POSITION_BITS_EXP_END);
+  uint32_t iShift = POSITION_BITS_EXP_END - 1 - iExp;
+  uint32_t iTop = (iHigh & 0xFFFFF) | 0x100000;
+  *piDeg = iTop >> iShift;
+  /* iTop << (32 - iShift) in two steps, each shift below 32. */
+  uint32_t iFrac = (iLow >> iShift) | (iTop << 1) << (31 - iShift);
+  uint64_t iSix = (uint64_t)iFrac * 6000;
+  uint32_t iSixLow = (uint32_t)iSix;
+  if (iSixLow - POSITION_BITS_NEAR_LOW <= POSITION_BITS_NEAR_SPAN) return -1;
+  return (int32_t)((uint32_t)(iSix >> 32) + (iSixLow >> 31));
 }
 
-/* Writes the position text of dCurValue (a latitude if isLat is nonzero,
-** else a longitude) at z, "%s%d* %0.2f'" as DeciToMin has it: at most
-** POSITION_TEXT_MAX bytes, cut there as snprintf would cut it, and never
-** past zEnd. Returns the byte after it. Flattened: the helpers it calls
-** in this file (SixtyFoldHundredths among them) are inlined into it, but
-** for the long way's PutMinutes and PutDigits, so the short way calls
-** nothing. */
-__attribute__((flatten)) char *PutPosition(char *z, const char *zEnd,
-                                           const double *pCurValue,
-                                           int isLat) {
-  double dCurValue = *pCurValue;
-  if (zEnd - z > POSITION_TEXT_MAX) zEnd = z + POSITION_TEXT_MAX;
-  uint64_t iBits;
-  memcpy(&iBits, pCurValue, sizeof(iBits));
-  uint64_t iMag = iBits & ~(UINT64_C(1) << 63);
-  if ((uint32_t)(iMag >> 52) - POSITION_FAST_EXP_LOW <
-          POSITION_FAST_EXP_END - POSITION_FAST_EXP_LOW &&
-      zEnd - z >= POSITION_SHORT_MAX) {
-    int32_t iFastDeg;
-    int32_t iFast = FastHundredths(iMag, &iFastDeg);
-    if (iFast >= 0) {
-      *z++ = aHemisphere[isLat != 0][iBits >> 63];
-      z = iFastDeg < 1000 ? PutDegrees(z, (uint32_t)iFastDeg)
-                          : PutUint(z, (uint32_t)iFastDeg);
-      z = STORE_LITERAL(z, "* ");
-      z = PutShortMinutes(z, iFast);
-      *z++ = '\'';
-      return z;
-    }
-  }
+/* Writes the position text of dCurValue (isLat as for PutPosition) at z,
+** never past zEnd, which is at most POSITION_TEXT_MAX bytes on, by the
+** chain of doubles: the way of every value PutPosition does not take from
+** its bits. Returns the byte after it. Flattened: the helpers it calls in
+** this file (SixtyFoldHundredths among them) are inlined into it, but for
+** the long way's PutMinutes and PutDigits. */
+static __attribute__((noinline, flatten)) char *PutPositionChain(
+    char *z, const char *zEnd, double dCurValue, int isLat) {
   /* A value below 0 (not -0 and not a NaN, whatever their sign bits) takes
   ** the southern or western letter and is multiplied by -1.0, any other
   ** by 1.0, both exact; letter and factor computed, not branched on. (Its
@@ -548,6 +537,42 @@ __attribute__((flatten)) char *PutPosition(char *z, const char *zEnd,
   z = PUT_LITERAL(z, zEnd, "* ");
   z = PutMinutes(z, zEnd, dMinutes);
   return PUT_LITERAL(z, zEnd, "'");
+}
+
+/* Writes the position text of *pCurValue (a latitude if isLat is nonzero,
+** else a longitude) at z, "%s%d* %0.2f'" as DeciToMin has it: at most
+** POSITION_TEXT_MAX bytes, cut there as snprintf would cut it, and never
+** past zEnd. Returns the byte after it. Magnitudes from 2^-11 up to below
+** 2^21 (every position on the globe but those within 2^-11 degrees of 0)
+** take their text from their bits (BitsHundredths) in 32-bit arithmetic,
+** with no x87 and no call, but near a tie; the rest take
+** PutPositionChain. */
+__attribute__((flatten)) char *PutPosition(char *z, const char *zEnd,
+                                           const double *pCurValue,
+                                           int isLat) {
+  if (zEnd - z > POSITION_TEXT_MAX) zEnd = z + POSITION_TEXT_MAX;
+  /* The value's bits, read as two words: no x87 load. */
+  uint64_t iBits;
+  memcpy(&iBits, pCurValue, sizeof(iBits));
+  uint32_t iHigh = (uint32_t)(iBits >> 32);
+  uint32_t iMagHigh = iHigh & 0x7FFFFFFF;
+  if ((iMagHigh >> 20) - POSITION_BITS_EXP_LOW <
+          POSITION_BITS_EXP_END - POSITION_BITS_EXP_LOW &&
+      zEnd - z >= POSITION_SHORT_MAX) {
+    uint32_t iBitsDeg;
+    int32_t iBitsHundredths =
+        BitsHundredths(iMagHigh, (uint32_t)iBits, &iBitsDeg);
+    if (iBitsHundredths >= 0) {
+      /* Nonzero and finite: the sign bit says the hemisphere. */
+      *z++ = aHemisphere[isLat != 0][iHigh >> 31];
+      z = iBitsDeg < 1000 ? PutDegrees(z, iBitsDeg) : PutUint(z, iBitsDeg);
+      z = STORE_LITERAL(z, "* ");
+      z = PutShortMinutes(z, iBitsHundredths);
+      *z++ = '\'';
+      return z;
+    }
+  }
+  return PutPositionChain(z, zEnd, *pCurValue, isLat);
 }
 
 /* Writes the place fields of *Rec at z: its latitude and longitude texts
