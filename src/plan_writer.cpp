@@ -539,7 +539,8 @@ static __attribute__((noinline, flatten)) char *PutPositionChain(
   return PUT_LITERAL(z, zEnd, "'");
 }
 
-/* Writes the position text of *pCurValue (a latitude if isLat is nonzero,
+/* Writes the position text of the double whose bits are iCurBits (a
+** latitude if isLat is nonzero,
 ** else a longitude) at z, "%s%d* %0.2f'" as DeciToMin has it: at most
 ** POSITION_TEXT_MAX bytes, cut there as snprintf would cut it, and never
 ** past zEnd. Returns the byte after it. Magnitudes from 2^-11 up to below
@@ -548,12 +549,10 @@ static __attribute__((noinline, flatten)) char *PutPositionChain(
 ** with no x87 and no call, but near a tie; the rest take
 ** PutPositionChain. */
 __attribute__((flatten)) char *PutPosition(char *z, const char *zEnd,
-                                           const double *pCurValue,
+                                           uint64_t iCurBits,
                                            int isLat) {
   if (zEnd - z > POSITION_TEXT_MAX) zEnd = z + POSITION_TEXT_MAX;
-  /* The value's bits, read as two words: no x87 load. */
-  uint64_t iBits;
-  memcpy(&iBits, pCurValue, sizeof(iBits));
+  uint64_t iBits = iCurBits;
   uint32_t iHigh = (uint32_t)(iBits >> 32);
   uint32_t iMagHigh = iHigh & 0x7FFFFFFF;
   if ((iMagHigh >> 20) - POSITION_BITS_EXP_LOW <
@@ -572,7 +571,18 @@ __attribute__((flatten)) char *PutPosition(char *z, const char *zEnd,
       return z;
     }
   }
-  return PutPositionChain(z, zEnd, *pCurValue, isLat);
+  double dCurValue;
+  memcpy(&dCurValue, &iCurBits, sizeof(dCurValue));
+  return PutPositionChain(z, zEnd, dCurValue, isLat);
+}
+
+/* Returns the bits of the double at byte nOffset of *Rec, read as bytes:
+** the packed record's doubles lie at any alignment, and no x87 load
+** touches them. */
+static inline uint64_t RecBits(const tPlanRec *Rec, size_t nOffset) {
+  uint64_t iBits;
+  memcpy(&iBits, (const unsigned char *)Rec + nOffset, sizeof(iBits));
+  return iBits;
 }
 
 /* Writes the place fields of *Rec at z: its latitude and longitude texts
@@ -580,9 +590,9 @@ __attribute__((flatten)) char *PutPosition(char *z, const char *zEnd,
 ** past zEnd; returns the byte after them, at most PLACE_FIELDS_MAX bytes
 ** on. */
 static char *PutPlace(char *z, const char *zEnd, const tPlanRec *Rec) {
-  z = PutPosition(z, zEnd, &Rec->lat, 1);
+  z = PutPosition(z, zEnd, RecBits(Rec, offsetof(tPlanRec, lat)), 1);
   z = PUT_LITERAL(z, zEnd, ", ");
-  z = PutPosition(z, zEnd, &Rec->lon, 0);
+  z = PutPosition(z, zEnd, RecBits(Rec, offsetof(tPlanRec, lon)), 0);
   z = PUT_LITERAL(z, zEnd, ", ");
   return PutAltitude(z, zEnd, Rec->alt);
 }

@@ -888,7 +888,7 @@ TEST(PutPosition, CutsAtEveryRoomAndWritesNoFurther) {
       char *zEnd;
       {
         tModuleX87 InModuleState;
-        zEnd = PutPosition(aBuf, aBuf + nRoom, &c.dValue, 0);
+        zEnd = PutPosition(aBuf, aBuf + nRoom, ToBits(c.dValue), 0);
       }
       EXPECT_EQ(c.zText.substr(0, (size_t)nRoom), std::string(aBuf, zEnd))
           << c.dValue << " in " << nRoom;
