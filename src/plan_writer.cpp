@@ -38,13 +38,11 @@
 /* Attribution text that ends the closing comment line. */
 #define MODULE_ATTRIBUTION "FS2000 flight plan export"
 
-/* Returns dValue truncated toward zero, saturated to the 32-bit range, with
-** NaN taken as 0. Found from the double's bits, not by the processor's
-** conversion: on the x87 that takes two control-word loads, each of which
-** holds back the arithmetic after it. */
-int32_t TruncToInt32(double dValue) {
-  uint64_t iBits;
-  memcpy(&iBits, &dValue, sizeof(iBits));
+/* Returns the double whose bits are iBits truncated toward zero,
+** saturated to the 32-bit range, with NaN taken as 0. Found from the
+** bits, not by the processor's conversion: on the x87 that takes two
+** control-word loads, each of which holds back the arithmetic after it. */
+static inline int32_t TruncBits(uint64_t iBits) {
   uint32_t iHigh = (uint32_t)(iBits >> 32);
   /* The power of two of the magnitude, biased by 1023. */
   uint32_t iExp = (iHigh >> 20) & 0x7FF;
@@ -62,6 +60,14 @@ int32_t TruncToInt32(double dValue) {
                   (uint32_t)iBits >> 22;
   uint32_t u = iTop >> (1023 + 30 - iExp);
   return isNeg ? (int32_t)(0u - u) : (int32_t)u;
+}
+
+/* Returns dValue truncated toward zero, saturated to the 32-bit range, with
+** NaN taken as 0 (TruncBits of its bits). */
+int32_t TruncToInt32(double dValue) {
+  uint64_t iBits;
+  memcpy(&iBits, &dValue, sizeof(iBits));
+  return TruncBits(iBits);
 }
 
 static_assert(SECTION_KEY_MAX + PLAN_NAME_WIDTH + LINE_END_MAX <=
@@ -242,11 +248,12 @@ static char *PutInt(char *z, const char *zEnd, int32_t iValue) {
 /* Length of an altitude field below a million feet, "+045000.00". */
 #define ALTITUDE_FIELD_SHORT TEXT_LEN("+045000.00")
 
-/* Writes the altitude field of dAlt, as "%0+7d.00" formats it, at z:
+/* Writes the altitude field of the double whose bits are iAltBits, as
+** "%0+7d.00" formats it, at z:
 ** always a sign, zero-filled to seven characters with the sign, wider
 ** numbers not cut; never past zEnd. Returns the byte after it. */
-static char *PutAltitude(char *z, const char *zEnd, double dAlt) {
-  int32_t iAlt = TruncToInt32(dAlt);
+static char *PutAltitude(char *z, const char *zEnd, uint64_t iAltBits) {
+  int32_t iAlt = TruncBits(iAltBits);
   uint32_t u = Magnitude(iAlt);
   if (u < 1000000 && zEnd - z >= ALTITUDE_FIELD_SHORT) {
     /* Six digits exactly, as every altitude below a million feet has; the
@@ -594,7 +601,7 @@ static char *PutPlace(char *z, const char *zEnd, const tPlanRec *Rec) {
   z = PUT_LITERAL(z, zEnd, ", ");
   z = PutPosition(z, zEnd, RecBits(Rec, offsetof(tPlanRec, lon)), 0);
   z = PUT_LITERAL(z, zEnd, ", ");
-  return PutAltitude(z, zEnd, Rec->alt);
+  return PutAltitude(z, zEnd, RecBits(Rec, offsetof(tPlanRec, alt)));
 }
 
 /* Item kinds of the type-letter table, 0 to NAV_KIND_COUNT - 1: every
