@@ -23,11 +23,18 @@
 ** (aNavKind) under an unsigned range check; the hemisphere letter, the
 ** lengths of the Id, the degrees below 1000, the whole minutes and the
 ** waypoint number's sign are computed, each field stored at its widest and
-** the line's cursor moved by its length; and the minutes' hundredths come
-** from the sixty-fold minutes without the division by 100 but near a tie
-** (SixtyFoldHundredths, whose comment proves them the same).
+** the line's cursor moved by its length.
+**
+** The doubles of a record are read as bits, never loaded by the x87: the
+** whole parts are truncated from the bits (TruncBits), and the position of
+** every place on the globe (2^-11 to 2^21 degrees) takes its degrees and
+** minutes from 32-bit arithmetic on its bits but near a tie
+** (BitsHundredths, whose comment proves its result the chain's). The
+** chain of doubles (PutPositionChain) writes the rest: its minutes'
+** hundredths come from the sixty-fold minutes without the division by 100
+** but near a tie (SixtyFoldHundredths, likewise proved), and the minutes
+** of values far out of range from the bignum (PutMinutes).
 */
-#include <math.h>
 #include <string.h>
 
 #include "brivanto_int.h"
@@ -503,10 +510,12 @@ static inline int32_t BitsHundredths(uint32_t iHigh, uint32_t iLow,
 
 /* Writes the position text of dCurValue (isLat as for PutPosition) at z,
 ** never past zEnd, which is at most POSITION_TEXT_MAX bytes on, by the
-** chain of doubles: the way of every value PutPosition does not take from
-** its bits. Returns the byte after it. Flattened: the helpers it calls in
-** this file (SixtyFoldHundredths among them) are inlined into it, but for
-** the long way's PutMinutes and PutDigits. */
+** chain of doubles the text is defined by: the way of every value
+** PutPosition does not take from its bits (near 0, past 2^21 degrees, not
+** finite, near a tie, or a room too short). Returns the byte after it.
+** Flattened: the helpers it calls in this file (SixtyFoldHundredths among
+** them) are inlined into it, but for the long way's PutMinutes and
+** PutDigits. */
 static __attribute__((noinline, flatten)) char *PutPositionChain(
     char *z, const char *zEnd, double dCurValue, int isLat) {
   /* A value below 0 (not -0 and not a NaN, whatever their sign bits) takes

@@ -7,8 +7,10 @@
 ** of their digit counts (kNumberEdge), through ExportPlan on every
 ** platform; so are the minutes' hundredths without the division
 ** (SixtyFoldHundredths) at every tie, its window's edges and the ends of
-** the short way, and the type letter of every kind from -1 to 26 and at
-** the ends of the 32-bit range.
+** the short way; the positions taken from their bits (BitsHundredths) at
+** the ends of that way's range and its window, against the chain of
+** doubles; TruncToInt32 at the edges of its powers of two; and the type
+** letter of every kind from -1 to 26 and at the ends of the 32-bit range.
 */
 #include <gtest/gtest.h>
 
