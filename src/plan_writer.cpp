@@ -160,6 +160,38 @@ static const char aDigitPair[2 * 100 + 1] =
     "80818283848586878889"
     "90919293949596979899";
 
+/* The three digits of every number from 0 to 999, zero-filled, as
+** character codes in one word each: the first digit in the lowest byte,
+** the third in bits 16 to 23, and above them how many digits the number
+** has without its leading zeros (1 to 3); made by the compiler. */
+typedef struct tDigitTriples {
+  uint32_t a[1000]; /* the digits of n and their count, at a[n] */
+} tDigitTriples;
+
+/* Returns the table of digit triples. */
+static constexpr tDigitTriples MakeDigitTriples(void) {
+  tDigitTriples t{};
+  for (uint32_t i = 0; i < 1000; i++) {
+    t.a[i] = ('0' + i / 100) | ('0' + i / 10 % 10) << 8 | ('0' + i % 10) << 16 |
+             (1 + (uint32_t)(i >= 10) + (uint32_t)(i >= 100)) << 24;
+  }
+  return t;
+}
+
+/* The digit triples of 0 to 999. */
+static constexpr tDigitTriples aDigitTriple = MakeDigitTriples();
+
+/* Writes the three digits of u (below 1000), zero-filled, at z, whose
+** room takes them; returns the byte after them. */
+static inline char *PutTriple(char *z, uint32_t u) {
+  BRIVANTO_INVARIANT(u < 1000);
+  uint32_t iText = aDigitTriple.a[u];
+  z[0] = (char)iText;
+  z[1] = (char)(iText >> 8);
+  z[2] = (char)(iText >> 16);
+  return z + 3;
+}
+
 /* Returns how many decimal digits u has (1 for 0): the numbers, degrees
 ** and altitudes of a plan have at most six, found in two or three
 ** comparisons. */
@@ -266,9 +298,9 @@ static char *PutAltitude(char *z, const char *zEnd, uint64_t iAltBits) {
     /* Six digits exactly, as every altitude below a million feet has; the
     ** sign computed from iAlt's, '+' and '-' two apart. */
     *z++ = (char)('+' + 2 * (int)(iAlt < 0));
-    z = PutPair(z, u / 10000);
-    z = PutPair(z, u / 100 % 100);
-    z = PutPair(z, u % 100);
+    uint32_t iHigh = u / 1000;
+    z = PutTriple(z, iHigh);
+    z = PutTriple(z, u - 1000 * iHigh);
     z[0] = '.';
     z[1] = '0';
     z[2] = '0';
@@ -439,17 +471,14 @@ static const char aHemisphere[2][2] = {{'E', 'W'}, {'N', 'S'}};
 static const double aSignFactor[2] = {1.0, -1.0};
 
 /* Writes the degrees iDeg (below 1000) at z, whose room takes three
-** digits, and returns the byte after them: their digits are stored
-** left-aligned, three bytes always, and the length (one more from 10 and
-** from 100 on) is computed, not branched on; the bytes past a shorter
+** digits, and returns the byte after them: the triple's digits shifted
+** down past the leading zeros (by 0, 8 or 16 bits, from the count the
+** table holds), three bytes stored always; the bytes past a shorter
 ** number are the next field's. */
 static inline char *PutDegrees(char *z, uint32_t iDeg) {
   BRIVANTO_INVARIANT(iDeg < 1000);
-  uint32_t nDigit = 1 + (uint32_t)(iDeg >= 10) + (uint32_t)(iDeg >= 100);
-  /* The three digits, the first in the lowest byte, shifted down past the
-  ** leading zeros (by 0, 8 or 16 bits). */
-  uint32_t iText = ('0' + iDeg / 100) | ('0' + iDeg / 10 % 10) << 8 |
-                   ('0' + iDeg % 10) << 16;
+  uint32_t iText = aDigitTriple.a[iDeg];
+  uint32_t nDigit = iText >> 24;
   iText >>= 8 * (3 - nDigit);
   z[0] = (char)iText;
   z[1] = (char)(iText >> 8);

@@ -194,6 +194,18 @@ TEST(DeciToMin, OutOfRangeTextIsBoundedAndAsPrintf) {
   }
 }
 
+/* Exports aPlan through ExportPlan into the test file zName and expects
+** its waypoint lines to be azWant, line by line. */
+void ExpectWaypointLines(const std::vector<tPlanRec> &aPlan,
+                         const std::vector<std::string> &azWant, const char *zName) {
+  SetPlan(aPlan);
+  std::string zPath = TestPath(zName);
+  ASSERT_EQ(1, ExportPlan(zPath.c_str()));
+  std::vector<std::string> aLine = LinesStarting(ReadText(zPath), "waypoint.");
+  ASSERT_EQ(azWant.size(), aLine.size());
+  for (size_t i = 0; i < azWant.size(); i++) EXPECT_EQ(azWant[i], aLine[i]);
+}
+
 /* Returns a latitude of iDeg whole degrees whose minutes, by the position
 ** text's own steps in double precision (PrintfPosition's, in the module's
 ** x87 state on 32-bit x86), are exactly dMinutes; NaN when none is found.
@@ -275,12 +287,7 @@ TEST(DeciToMin, MinutesAtTheShortWaysEdgesThroughExportPlan) {
     EXPECT_EQ(zLat, sPrintf) << "the oracle disagrees with glibc";
 #endif
   }
-  SetPlan(aPlan);
-  std::string zPath = TestPath("minutes_edges.pln");
-  ASSERT_EQ(1, ExportPlan(zPath.c_str()));
-  std::vector<std::string> aLine = LinesStarting(ReadText(zPath), "waypoint.");
-  ASSERT_EQ(azWant.size(), aLine.size());
-  for (size_t i = 0; i < azWant.size(); i++) EXPECT_EQ(azWant[i], aLine[i]);
+  ExpectWaypointLines(aPlan, azWant, "minutes_edges.pln");
 }
 
 /* Returns what the position's last step and MinutesHundredths give for the
@@ -405,7 +412,8 @@ std::string ChainPositionText(double dValue, int isLat) {
 ** of them through ExportPlan:
 ** - the doubles either side of 2^-11, 2^21 (the ends of its powers of
 **   two), 1 and 2^20 (where the degrees' bits run out, a shift of 21 and
-**   of 0), and 10, 100 and 1000 (the degrees' digits);
+**   of 0), and 10, 100 and 1000 (the degrees' digits), and a quarter past
+**   every whole degree from 0 to 1000 (each entry of the digit triples);
 ** - for shifts of 0, 1, 8, 13, 14 and 20 at their smallest and largest
 **   degrees, and below 1 degree with the shift the fraction gives, w at
 **   each multiple of 16 (as every w is) either side of the window's ends
@@ -423,6 +431,9 @@ TEST(PutPosition, BitsWayAtEveryEdgeAsTheChainOfDoubles) {
                        1000.0}) {
     for (int64_t iStep = -2; iStep <= 2; iStep++) aValue.push_back(StepDouble(dEdge, iStep));
   }
+  /* Every whole degree the digit triples' table holds, and the first past
+  ** it. */
+  for (int iDeg = 0; iDeg <= 1000; iDeg++) aValue.push_back(iDeg + 0.25);
   /* The inverse of 375 modulo 2^32, by Newton's steps. */
   uint32_t iInverse = 375;
   for (int i = 0; i < 5; i++) iInverse *= 2 - 375 * iInverse;
@@ -488,12 +499,7 @@ TEST(PutPosition, BitsWayAtEveryEdgeAsTheChainOfDoubles) {
                        ", +000000.00,");
     }
   }
-  SetPlan(aPlan);
-  std::string zPath = TestPath("bits_way_edges.pln");
-  ASSERT_EQ(1, ExportPlan(zPath.c_str()));
-  std::vector<std::string> aLine = LinesStarting(ReadText(zPath), "waypoint.");
-  ASSERT_EQ(azWant.size(), aLine.size());
-  for (size_t i = 0; i < azWant.size(); i++) EXPECT_EQ(azWant[i], aLine[i]);
+  ExpectWaypointLines(aPlan, azWant, "bits_way_edges.pln");
 }
 
 /* Returns the single waypoint line written for a one-item plan of Rec. */
