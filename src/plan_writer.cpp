@@ -707,14 +707,14 @@ static void FetchWayPoint(tPlanRec *Rec, int32_t iIndex) {
   PlanGetItem(Rec, iIndex);
 }
 
-/* Fetches plan item iIndex and returns its altitude, 0 when the host
-** leaves the field alone: the pass for the highest altitude reads no other
-** field, so it clears no other. */
-static double FetchAltitude(int32_t iIndex) {
+/* Fetches plan item iIndex and returns the bits of its altitude, those of
+** 0.0 when the host leaves the field alone: the pass for the highest
+** altitude reads no other field, so it clears no other. */
+static uint64_t FetchAltitudeBits(int32_t iIndex) {
   tPlanRec Rec;
   Rec.alt = 0.0;
   PlanGetItem(&Rec, iIndex);
-  return Rec.alt;
+  return RecBits(&Rec, offsetof(tPlanRec, alt));
 }
 
 /* Longest head of a waypoint line, all before its place fields: the
@@ -852,11 +852,18 @@ void ProcessFlightPlan(tPlanOut *OutFile) {
   ** one-item plan, so no index below 0 is asked. */
   FetchItem(&DestRec, j > 1 ? j - 1 : 0);
 
-  double dCruiseAlt = 0.0;
+  /* The highest altitude above 0, by the bits: the highest so far is +0 or
+  ** more (not a NaN), so an altitude is above it exactly when its bits are
+  ** at most those of +infinity (no sign, no NaN) and above its bits. */
+  uint64_t iCruiseBits = 0;
   for (int32_t i = 0; i < j; i++) {
-    double dAlt = FetchAltitude(i);
-    if (dAlt > dCruiseAlt) dCruiseAlt = dAlt;
+    uint64_t iAltBits = FetchAltitudeBits(i);
+    if (iAltBits <= UINT64_C(0x7FF0000000000000) && iAltBits > iCruiseBits) {
+      iCruiseBits = iAltBits;
+    }
   }
+  double dCruiseAlt;
+  memcpy(&dCruiseAlt, &iCruiseBits, sizeof(dCruiseAlt));
 
   const char *sFlightType;
   const char *sRouteType;
@@ -869,7 +876,7 @@ void ProcessFlightPlan(tPlanOut *OutFile) {
   }
 
   char sAlt[INT_TEXT_MAX];
-  int nAlt = (int)(PutInt(sAlt, sAlt + INT_TEXT_MAX, TruncToInt32(dCruiseAlt)) -
+  int nAlt = (int)(PutInt(sAlt, sAlt + INT_TEXT_MAX, TruncBits(iCruiseBits)) -
                    sAlt);
   PrintKeyLine(OutFile, "[flightplan]", "", 0);
   PrintIdsLine(OutFile, "title=", " to ", &DeptRec, &DestRec);

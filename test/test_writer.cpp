@@ -553,6 +553,13 @@ TEST(PlanWriter, FlightTypeFollowsHighestAltitude) {
       {{2147483647.0, -2147483649.0}, "IFR", "3", "2147483647"},
       {{-1e300, 2147483648.0}, "IFR", "3", "2147483647"},
       {{kInf}, "IFR", "3", "2147483647"},
+      /* The highest is taken from the bits: no sign, at most +infinity's. */
+      {{-0.0, kMinDenormal}, "VFR", "2", "0"},
+      {{kNegQuietNaN, 500.0, -kInf}, "VFR", "2", "500"},
+      {{kSignalNaN, 18000.0, kNegSignalNaN}, "IFR", "3", "18000"},
+      {{FromBits(UINT64_C(0x7FFFFFFFFFFFFFFF)), 17999.0}, "VFR", "2", "17999"},
+      {{DBL_MAX, kInf, 1.0}, "IFR", "3", "2147483647"},
+      {{StepDouble(18000.0, -1), -18000.0}, "VFR", "2", "17999"},
   };
   for (const auto &c : aCase) {
     std::vector<tPlanRec> aPlan;
