@@ -470,14 +470,14 @@ static const char aHemisphere[2][2] = {{'E', 'W'}, {'N', 'S'}};
 /* The factor that makes a position's value its magnitude, [isNeg]. */
 static const double aSignFactor[2] = {1.0, -1.0};
 
-/* Writes the degrees iDeg (below 1000) at z, whose room takes three
-** digits, and returns the byte after them: the triple's digits shifted
-** down past the leading zeros (by 0, 8 or 16 bits, from the count the
-** table holds), three bytes stored always; the bytes past a shorter
-** number are the next field's. */
-static inline char *PutDegrees(char *z, uint32_t iDeg) {
-  BRIVANTO_INVARIANT(iDeg < 1000);
-  uint32_t iText = aDigitTriple.a[iDeg];
+/* Writes u (below 1000) in decimal at z, whose room takes three digits,
+** and returns the byte after it: the triple's digits shifted down past the
+** leading zeros (by 0, 8 or 16 bits, from the count the table holds), three
+** bytes stored always; the bytes past a shorter number are the next
+** field's. */
+static inline char *PutBelow1000(char *z, uint32_t u) {
+  BRIVANTO_INVARIANT(u < 1000);
+  uint32_t iText = aDigitTriple.a[u];
   uint32_t nDigit = iText >> 24;
   iText >>= 8 * (3 - nDigit);
   z[0] = (char)iText;
@@ -569,7 +569,7 @@ static __attribute__((noinline, flatten)) char *PutPositionChain(
   if (iHundredths >= 0 && zEnd - z >= POSITION_SHORT_MAX) {
     /* Minutes below 64, the short way: the whole text fits the room. */
     *z++ = cHemi;
-    z = iDeg < 1000 ? PutDegrees(z, (uint32_t)iDeg) : PutUint(z, (uint32_t)iDeg);
+    z = iDeg < 1000 ? PutBelow1000(z, (uint32_t)iDeg) : PutUint(z, (uint32_t)iDeg);
     z = STORE_LITERAL(z, "* ");
     z = PutShortMinutes(z, iHundredths);
     *z++ = '\'';
@@ -609,7 +609,7 @@ __attribute__((flatten)) char *PutPosition(char *z, const char *zEnd,
     if (iBitsHundredths >= 0) {
       /* Nonzero and finite: the sign bit says the hemisphere. */
       *z++ = aHemisphere[isLat != 0][iHigh >> 31];
-      z = iBitsDeg < 1000 ? PutDegrees(z, iBitsDeg) : PutUint(z, iBitsDeg);
+      z = iBitsDeg < 1000 ? PutBelow1000(z, iBitsDeg) : PutUint(z, iBitsDeg);
       z = STORE_LITERAL(z, "* ");
       z = PutShortMinutes(z, iBitsHundredths);
       *z++ = '\'';
@@ -735,6 +735,37 @@ static_assert(WAYPOINT_HEAD_MAX + PLACE_FIELDS_MAX + WAYPOINT_TAIL_SIZE <=
               "a waypoint line's room takes its widest head, place fields "
               "and tail");
 
+/* Returns the length of the Id whose PLAN_ID_WIDTH (6) bytes are at pId:
+** the place of its first zero byte, or 6. Found in two words, not byte
+** by byte: in each, (w - 0x01..01) & ~w & 0x80..80 marks the first zero
+** byte exactly (a byte above it may be marked too), and the second word,
+** the last two bytes and two of zeros, always has one. */
+static inline int IdLength(const unsigned char *pId) {
+  static_assert(PLAN_ID_WIDTH == 6, "an Id is a word and a half");
+  uint32_t iLow = (uint32_t)pId[0] | (uint32_t)pId[1] << 8 |
+                  (uint32_t)pId[2] << 16 | (uint32_t)pId[3] << 24;
+  uint32_t iHigh = (uint32_t)pId[4] | (uint32_t)pId[5] << 8;
+  uint32_t iLowZero = (iLow - 0x01010101u) & ~iLow & 0x80808080u;
+  uint32_t iHighZero = (iHigh - 0x01010101u) & ~iHigh & 0x80808080u;
+  /* The first word's marks if it has any, else the second's: picked by a
+  ** mask, not a branch. */
+  uint32_t isInLow = (uint32_t)(iLowZero != 0);
+  uint32_t iPick = 0u - isInLow;
+  uint32_t iZero = (iLowZero & iPick) | (iHighZero & ~iPick);
+  return (int)((uint32_t)__builtin_ctz(iZero) / 8 + 4 * (1 - isInLow));
+}
+
+/* Writes u in decimal at z, whose room the caller has proved takes its
+** digits (at most UINT_DIGITS_MAX); returns the byte after it. Below a
+** million from one or two digit triples, from there on PutUint's way. */
+static inline char *PutNumber(char *z, uint32_t u) {
+  if (u < 1000) return PutBelow1000(z, u);
+  if (u >= 1000000) return PutUint(z, u);
+  uint32_t iHigh = u / 1000;
+  z = PutBelow1000(z, iHigh);
+  return PutTriple(z, u - 1000 * iHigh);
+}
+
 /* Writes the waypoint line of *Rec numbered iNumber, after the comment
 ** prefix zComment ("" or ";"), with the type letters zNavType (one or
 ** two). */
@@ -756,18 +787,13 @@ void PrintWayPoint(tPlanOut *OutFile, const tPlanRec *Rec, int32_t iNumber,
   z = STORE_LITERAL(z, "waypoint.");
   z[0] = '-';
   z += iNumber < 0;
-  z = PutUint(z, Magnitude(iNumber));
+  z = PutNumber(z, Magnitude(iNumber));
   *z++ = '=';
   /* The Id to its first NUL or its field's width, whichever comes first. */
-  int nId = 0;
-  int isInId = 1;
+  const unsigned char *pId = (const unsigned char *)Rec + offsetof(tPlanRec, Id);
 #pragma GCC unroll 8
-  for (int i = 0; i < PLAN_ID_WIDTH; i++) {
-    z[i] = Rec->Id[i];
-    isInId &= Rec->Id[i] != 0;
-    nId += isInId;
-  }
-  z = STORE_LITERAL(z + nId, ", ");
+  for (int i = 0; i < PLAN_ID_WIDTH; i++) z[i] = (char)pId[i];
+  z = STORE_LITERAL(z + IdLength(pId), ", ");
   z[0] = zNavType[0];
   z[1] = zNavType[1];
   z += 1 + (zNavType[1] != 0);

@@ -914,6 +914,36 @@ TEST(PutPosition, CutsAtEveryRoomAndWritesNoFurther) {
   }
 }
 
+/* The Id's length is found in two words (IdLength): each length from 0 to
+** 6, the first NUL in either word and at each of its bytes, the bytes a
+** zero byte's borrow reaches (0x01, 0x00 after 0x01) and those with the
+** top bit set (0x80, 0xFF) before and after the NUL, with the Name's
+** first bytes (read in the same words) zero and not. The line's Id is the
+** bytes before the first NUL, six at most. */
+TEST(PlanWriter, IdOfEveryLengthAndByteToItsFirstNul) {
+  const unsigned char aaId[][PLAN_ID_WIDTH] = {
+      {0, 0, 0, 0, 0, 0},          {'A', 0, 'z', 'z', 'z', 'z'},
+      {'A', 'B', 0, 'z', 'z', 'z'}, {'A', 'B', 'C', 0, 'z', 'z'},
+      {'A', 'B', 'C', 'D', 0, 'z'}, {'A', 'B', 'C', 'D', 'E', 0},
+      {'A', 'B', 'C', 'D', 'E', 'F'}, {0, 'B', 'C', 'D', 'E', 'F'},
+      {1, 1, 1, 1, 1, 1},          {1, 0, 1, 0, 1, 0},
+      {'A', 'B', 'C', 'D', 1, 0},   {0x80, 0x01, 0xFF, 0, 0x80, 0xFF},
+      {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0x80, 0x80, 0x80, 0x80, 0, 0x80},
+      {1, 2, 3, 4, 5, 0},          {0x7F, 0x80, 0x01, 0xFE, 0x81, 0x01},
+  };
+  for (const auto &aId : aaId) {
+    for (const char *zName : {"", "NN"}) {
+      tPlanRec Rec = MakeRec(ID_VOR, "", zName, 1.0, 2.0, 0.0);
+      memcpy(Rec.Id, aId, sizeof(Rec.Id));
+      std::string zId;
+      for (size_t i = 0; i < sizeof(Rec.Id) && aId[i]; i++) zId += (char)aId[i];
+      EXPECT_EQ("waypoint.0=" + zId + ", V, N1* 0.00', E2* 0.00', +000000.00,",
+                OneWaypoint(Rec))
+          << zId.size() << " bytes, Name \"" << zName << "\"";
+    }
+  }
+}
+
 TEST(PlanWriter, FieldsOutsideTheSixUsedChangeNothing) {
   std::vector<tPlanRec> aPlan = WorkedExample();
   SetPlan(aPlan);
