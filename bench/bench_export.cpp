@@ -24,14 +24,15 @@
 ** one alone gives CPU time and instruction counts.
 **
 ** What the plans do to the branch predictor: an item's kind, hemispheres,
-** degrees, minutes and altitude are random, so each line takes its own
-** path through the writer's branches (the type letter's switch, the
-** comment prefix, the signs, the digit counts). A plan is written over and
-** over, the same items every time, and a plan of 1,000 items (some
-** thousands of such branches) is short enough for the predictor to learn
-** within the run: its export looks cheaper than a route seen once would
-** make it. 1,000,000 items are far more than the predictor holds, so that
-** plan stays unlearned on every pass: its cost per item is the honest one.
+** degrees, minutes and altitude are random, so each line would take its
+** own path through any branch of the writer that depends on them (the
+** writer computes those fields instead: src/plan_writer.cpp). A plan is
+** written over and over, the same items every time, and a plan of 1,000
+** items (some thousands of such branches) is short enough for the
+** predictor to learn within the run: its export would look cheaper than a
+** route seen once makes it. 1,000,000 items are far more than the
+** predictor holds, so that plan stays unlearned on every pass: its cost
+** per item is the honest one.
 ** Below 10,000 items opening, truncating and closing the file weigh on
 ** every way alike and hide the cost per item, so its spread is measured
 ** from 10,000 items up only.

@@ -2,9 +2,10 @@
 # brivanto-bench for 32-bit Linux with Debian's gcc -m32 (gcc-multilib,
 # g++-multilib) and the DLL's code generation (cmake/i586-cpu.cmake), so
 # that `make bench` times the module's 32-bit x86 code natively, outside
-# Wine: the module's __i386__ code, x87 arithmetic at 53-bit precision
-# (MODULE_X87_CW), the positions' volatile step doubles, the bignum's
-# divl (src/real_text.cpp's DivWord). Google Benchmark is Debian's i386
+# Wine: the module's __i386__ code, 32-bit words for the positions' bits,
+# x87 arithmetic at 53-bit precision (MODULE_X87_CW) with volatile step
+# doubles where the chain of doubles writes a position, the bignum's divl
+# (src/real_text.cpp's DivWord). Google Benchmark is Debian's i386
 # one, beside the amd64 one (bench/bench-tools.sh).
 #
 # What still differs from brivanto.dll: the code is position-independent,

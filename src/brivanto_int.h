@@ -174,7 +174,7 @@ void PrintWayPoints(tPlanOut *OutFile);
 void PrintWayPoint(tPlanOut *OutFile, const tPlanRec *Rec, int32_t iNumber,
                    const char *zComment, const char *zNavType);
 char *PutMinutes(char *z, const char *zEnd, double dMinutes);
-char *PutPosition(char *z, const char *zEnd, double dCurValue, int isLat);
+char *PutPosition(char *z, const char *zEnd, uint64_t iCurBits, int isLat);
 int32_t SixtyFoldHundredths(double dSixtyFold);
 int32_t TruncToInt32(double dValue);
 

@@ -11,13 +11,16 @@
 ** linked into the tests and the number check, which hold the module's
 ** texts to printf's through them.
 */
+#include <string.h>
+
 #include "brivanto_int.h"
 
 /* Writes the position text of dCurValue (a latitude if isLat is nonzero,
 ** else a longitude) into the POSITION_TEXT_SIZE-byte buffer sCurValue. */
 void DeciToMin(double dCurValue, int isLat, char *sCurValue) {
-  char *z = PutPosition(sCurValue, sCurValue + POSITION_TEXT_MAX, dCurValue,
-                        isLat);
+  uint64_t iBits;
+  memcpy(&iBits, &dCurValue, sizeof(iBits));
+  char *z = PutPosition(sCurValue, sCurValue + POSITION_TEXT_MAX, iBits, isLat);
   *z = 0;
 }
 

@@ -23,11 +23,18 @@
 ** (aNavKind) under an unsigned range check; the hemisphere letter, the
 ** lengths of the Id, the degrees below 1000, the whole minutes and the
 ** waypoint number's sign are computed, each field stored at its widest and
-** the line's cursor moved by its length; and the minutes' hundredths come
-** from the sixty-fold minutes without the division by 100 but near a tie
-** (SixtyFoldHundredths, whose comment proves them the same).
+** the line's cursor moved by its length.
+**
+** The doubles of a record are read as bits, never loaded by the x87: the
+** whole parts are truncated from the bits (TruncBits), and the position of
+** every place on the globe (2^-11 to 2^21 degrees) takes its degrees and
+** minutes from 32-bit arithmetic on its bits but near a tie
+** (BitsHundredths, whose comment proves its result the chain's). The
+** chain of doubles (PutPositionChain) writes the rest: its minutes'
+** hundredths come from the sixty-fold minutes without the division by 100
+** but near a tie (SixtyFoldHundredths, likewise proved), and the minutes
+** of values far out of range from the bignum (PutMinutes).
 */
-#include <math.h>
 #include <string.h>
 
 #include "brivanto_int.h"
@@ -38,13 +45,36 @@
 /* Attribution text that ends the closing comment line. */
 #define MODULE_ATTRIBUTION "FS2000 flight plan export"
 
+/* Returns the double whose bits are iBits truncated toward zero,
+** saturated to the 32-bit range, with NaN taken as 0. Found from the
+** bits, not by the processor's conversion: on the x87 that takes two
+** control-word loads, each of which holds back the arithmetic after it. */
+static inline int32_t TruncBits(uint64_t iBits) {
+  uint32_t iHigh = (uint32_t)(iBits >> 32);
+  /* The power of two of the magnitude, biased by 1023. */
+  uint32_t iExp = (iHigh >> 20) & 0x7FF;
+  uint32_t isNeg = iHigh >> 31;
+  if (iExp < 1023) return 0; /* below 1: zeros, denormals and fractions */
+  if (iExp >= 1023 + 31) {
+    /* 2^31 or more, the infinities and NaN. */
+    if (iExp == 0x7FF && ((iHigh & 0xFFFFF) | (uint32_t)iBits)) return 0;
+    return isNeg ? INT32_MIN : INT32_MAX;
+  }
+  /* The top 31 bits of the significand, its leading 1 at bit 30: the
+  ** magnitude is below 2^31, its whole part this shifted down by what the
+  ** power lacks of 30. */
+  uint32_t iTop = (UINT32_C(1) << 30) | (iHigh & 0xFFFFF) << 10 |
+                  (uint32_t)iBits >> 22;
+  uint32_t u = iTop >> (1023 + 30 - iExp);
+  return isNeg ? (int32_t)(0u - u) : (int32_t)u;
+}
+
 /* Returns dValue truncated toward zero, saturated to the 32-bit range, with
-** NaN taken as 0. */
+** NaN taken as 0 (TruncBits of its bits). */
 int32_t TruncToInt32(double dValue) {
-  if (isnan(dValue)) return 0;
-  if (dValue >= 2147483647.0) return INT32_MAX;
-  if (dValue <= -2147483648.0) return INT32_MIN;
-  return (int32_t)dValue;
+  uint64_t iBits;
+  memcpy(&iBits, &dValue, sizeof(iBits));
+  return TruncBits(iBits);
 }
 
 static_assert(SECTION_KEY_MAX + PLAN_NAME_WIDTH + LINE_END_MAX <=
@@ -129,6 +159,38 @@ static const char aDigitPair[2 * 100 + 1] =
     "70717273747576777879"
     "80818283848586878889"
     "90919293949596979899";
+
+/* The three digits of every number from 0 to 999, zero-filled, as
+** character codes in one word each: the first digit in the lowest byte,
+** the third in bits 16 to 23, and above them how many digits the number
+** has without its leading zeros (1 to 3); made by the compiler. */
+typedef struct tDigitTriples {
+  uint32_t a[1000]; /* the digits of n and their count, at a[n] */
+} tDigitTriples;
+
+/* Returns the table of digit triples. */
+static constexpr tDigitTriples MakeDigitTriples(void) {
+  tDigitTriples t{};
+  for (uint32_t i = 0; i < 1000; i++) {
+    t.a[i] = ('0' + i / 100) | ('0' + i / 10 % 10) << 8 | ('0' + i % 10) << 16 |
+             (1 + (uint32_t)(i >= 10) + (uint32_t)(i >= 100)) << 24;
+  }
+  return t;
+}
+
+/* The digit triples of 0 to 999. */
+static constexpr tDigitTriples aDigitTriple = MakeDigitTriples();
+
+/* Writes the three digits of u (below 1000), zero-filled, at z, whose
+** room takes them; returns the byte after them. */
+static inline char *PutTriple(char *z, uint32_t u) {
+  BRIVANTO_INVARIANT(u < 1000);
+  uint32_t iText = aDigitTriple.a[u];
+  z[0] = (char)iText;
+  z[1] = (char)(iText >> 8);
+  z[2] = (char)(iText >> 16);
+  return z + 3;
+}
 
 /* Returns how many decimal digits u has (1 for 0): the numbers, degrees
 ** and altitudes of a plan have at most six, found in two or three
@@ -225,19 +287,20 @@ static char *PutInt(char *z, const char *zEnd, int32_t iValue) {
 /* Length of an altitude field below a million feet, "+045000.00". */
 #define ALTITUDE_FIELD_SHORT TEXT_LEN("+045000.00")
 
-/* Writes the altitude field of dAlt, as "%0+7d.00" formats it, at z:
+/* Writes the altitude field of the double whose bits are iAltBits, as
+** "%0+7d.00" formats it, at z:
 ** always a sign, zero-filled to seven characters with the sign, wider
 ** numbers not cut; never past zEnd. Returns the byte after it. */
-static char *PutAltitude(char *z, const char *zEnd, double dAlt) {
-  int32_t iAlt = TruncToInt32(dAlt);
+static char *PutAltitude(char *z, const char *zEnd, uint64_t iAltBits) {
+  int32_t iAlt = TruncBits(iAltBits);
   uint32_t u = Magnitude(iAlt);
   if (u < 1000000 && zEnd - z >= ALTITUDE_FIELD_SHORT) {
     /* Six digits exactly, as every altitude below a million feet has; the
     ** sign computed from iAlt's, '+' and '-' two apart. */
     *z++ = (char)('+' + 2 * (int)(iAlt < 0));
-    z = PutPair(z, u / 10000);
-    z = PutPair(z, u / 100 % 100);
-    z = PutPair(z, u % 100);
+    uint32_t iHigh = u / 1000;
+    z = PutTriple(z, iHigh);
+    z = PutTriple(z, u - 1000 * iHigh);
     z[0] = '.';
     z[1] = '0';
     z[2] = '0';
@@ -407,18 +470,15 @@ static const char aHemisphere[2][2] = {{'E', 'W'}, {'N', 'S'}};
 /* The factor that makes a position's value its magnitude, [isNeg]. */
 static const double aSignFactor[2] = {1.0, -1.0};
 
-/* Writes the degrees iDeg (below 1000) at z, whose room takes three
-** digits, and returns the byte after them: their digits are stored
-** left-aligned, three bytes always, and the length (one more from 10 and
-** from 100 on) is computed, not branched on; the bytes past a shorter
-** number are the next field's. */
-static inline char *PutDegrees(char *z, uint32_t iDeg) {
-  BRIVANTO_INVARIANT(iDeg < 1000);
-  uint32_t nDigit = 1 + (uint32_t)(iDeg >= 10) + (uint32_t)(iDeg >= 100);
-  /* The three digits, the first in the lowest byte, shifted down past the
-  ** leading zeros (by 0, 8 or 16 bits). */
-  uint32_t iText = ('0' + iDeg / 100) | ('0' + iDeg / 10 % 10) << 8 |
-                   ('0' + iDeg % 10) << 16;
+/* Writes u (below 1000) in decimal at z, whose room takes three digits,
+** and returns the byte after it: the triple's digits shifted down past the
+** leading zeros (by 0, 8 or 16 bits, from the count the table holds), three
+** bytes stored always; the bytes past a shorter number are the next
+** field's. */
+static inline char *PutBelow1000(char *z, uint32_t u) {
+  BRIVANTO_INVARIANT(u < 1000);
+  uint32_t iText = aDigitTriple.a[u];
+  uint32_t nDigit = iText >> 24;
   iText >>= 8 * (3 - nDigit);
   z[0] = (char)iText;
   z[1] = (char)(iText >> 8);
@@ -426,16 +486,67 @@ static inline char *PutDegrees(char *z, uint32_t iDeg) {
   return z + nDigit;
 }
 
-/* Writes the position text of dCurValue (a latitude if isLat is nonzero,
-** else a longitude) at z, "%s%d* %0.2f'" as DeciToMin has it: at most
-** POSITION_TEXT_MAX bytes, cut there as snprintf would cut it, and never
-** past zEnd. Returns the byte after it. Flattened: the helpers it calls
-** in this file (SixtyFoldHundredths among them) are inlined into it, but
-** for the long way's PutMinutes and PutDigits, so the short way calls
-** nothing. */
-__attribute__((flatten)) char *PutPosition(char *z, const char *zEnd,
-                                           double dCurValue, int isLat) {
-  if (zEnd - z > POSITION_TEXT_MAX) zEnd = z + POSITION_TEXT_MAX;
+/* The magnitudes whose text the short way takes from their bits alone,
+** by the biased power of two of those bits: from 2^-11 up to below 2^21,
+** where the first 32 bits of the fraction are the significand's shifted
+** right by 0 to 31. */
+#define POSITION_BITS_EXP_LOW (1023 - 11)
+#define POSITION_BITS_EXP_END (1023 + 21)
+
+/* The window of the estimate's low word in which the fraction may lie too
+** near a tie to say (BitsHundredths): from its first value up by its span,
+** both ends in it. */
+#define POSITION_BITS_NEAR_LOW (UINT32_C(0x80000000) - 6001)
+#define POSITION_BITS_NEAR_SPAN UINT32_C(6002)
+
+/* For the magnitude whose bits' words are iHigh (sign bit clear) and iLow,
+** its power of two from POSITION_BITS_EXP_LOW up to below
+** POSITION_BITS_EXP_END, sets *piDeg to its whole degrees and returns the
+** hundredths of its minutes as the chain of doubles in PutPosition gives
+** them, or -1 where its fraction is too near a tie to say; 32-bit
+** arithmetic but for one product. Why that is the chain's result:
+**
+** The magnitude a is iMant / 2^(iShift + 32), iShift from 0 to 31, with
+** iMant = iTop * 2^32 + iLow. Its whole degrees are iTop >> iShift, and T,
+** the low word of iMant >> iShift, is the fraction f = a - iDeg in units
+** of 2^-32, truncated: 6000 f = (6000 T + e) / 2^32 with 0 <= e < 6000.
+** With 6000 T = n * 2^32 + w, 6000 f lies in [n + w / 2^32,
+** n + (w + 6000) / 2^32). If w + 6000 < 2^31 - 1 it lies more than 2^-31
+** below n + 1/2; if w > 2^31 + 1, more than 2^-31 above n + 1/2 and below
+** n + 3/2. So round(6000 f) is n or n + 1, and 6000 f lies more than 2^-31
+** from every half; the window takes every other w.
+** The chain's sixty-fold minutes s = 60 (100 f rounded) rounded lie within
+** 2^-40 of 6000 f (100 f < 128, so the first rounding errs by at most
+** 2^-47, which 60 makes less than 2^-41, and s < 8192 errs by at most
+** 2^-41 more). So s too lies more than 2^-40 from every half, outside
+** SixtyFoldHundredths' window, where that gives round(s), and no half lies
+** between s and 6000 f: round(s) = round(6000 f). */
+static inline int32_t BitsHundredths(uint32_t iHigh, uint32_t iLow,
+                                     uint32_t *piDeg) {
+  uint32_t iExp = iHigh >> 20;
+  BRIVANTO_INVARIANT(iExp >= POSITION_BITS_EXP_LOW &&
+                     iExp < POSITION_BITS_EXP_END);
+  uint32_t iShift = POSITION_BITS_EXP_END - 1 - iExp;
+  uint32_t iTop = (iHigh & 0xFFFFF) | 0x100000;
+  *piDeg = iTop >> iShift;
+  /* iTop << (32 - iShift) in two steps, each shift below 32. */
+  uint32_t iFrac = (iLow >> iShift) | (iTop << 1) << (31 - iShift);
+  uint64_t iSix = (uint64_t)iFrac * 6000;
+  uint32_t iSixLow = (uint32_t)iSix;
+  if (iSixLow - POSITION_BITS_NEAR_LOW <= POSITION_BITS_NEAR_SPAN) return -1;
+  return (int32_t)((uint32_t)(iSix >> 32) + (iSixLow >> 31));
+}
+
+/* Writes the position text of dCurValue (isLat as for PutPosition) at z,
+** never past zEnd, which is at most POSITION_TEXT_MAX bytes on, by the
+** chain of doubles the text is defined by: the way of every value
+** PutPosition does not take from its bits (near 0, past 2^21 degrees, not
+** finite, near a tie, or a room too short). Returns the byte after it.
+** Flattened: the helpers it calls in this file (SixtyFoldHundredths among
+** them) are inlined into it, but for the long way's PutMinutes and
+** PutDigits. */
+static __attribute__((noinline, flatten)) char *PutPositionChain(
+    char *z, const char *zEnd, double dCurValue, int isLat) {
   /* A value below 0 (not -0 and not a NaN, whatever their sign bits) takes
   ** the southern or western letter and is multiplied by -1.0, any other
   ** by 1.0, both exact; letter and factor computed, not branched on. (Its
@@ -458,7 +569,7 @@ __attribute__((flatten)) char *PutPosition(char *z, const char *zEnd,
   if (iHundredths >= 0 && zEnd - z >= POSITION_SHORT_MAX) {
     /* Minutes below 64, the short way: the whole text fits the room. */
     *z++ = cHemi;
-    z = iDeg < 1000 ? PutDegrees(z, (uint32_t)iDeg) : PutUint(z, (uint32_t)iDeg);
+    z = iDeg < 1000 ? PutBelow1000(z, (uint32_t)iDeg) : PutUint(z, (uint32_t)iDeg);
     z = STORE_LITERAL(z, "* ");
     z = PutShortMinutes(z, iHundredths);
     *z++ = '\'';
@@ -473,16 +584,62 @@ __attribute__((flatten)) char *PutPosition(char *z, const char *zEnd,
   return PUT_LITERAL(z, zEnd, "'");
 }
 
+/* Writes the position text of the double whose bits are iCurBits (a
+** latitude if isLat is nonzero,
+** else a longitude) at z, "%s%d* %0.2f'" as DeciToMin has it: at most
+** POSITION_TEXT_MAX bytes, cut there as snprintf would cut it, and never
+** past zEnd. Returns the byte after it. Magnitudes from 2^-11 up to below
+** 2^21 (every position on the globe but those within 2^-11 degrees of 0)
+** take their text from their bits (BitsHundredths) in 32-bit arithmetic,
+** with no x87 and no call, but near a tie; the rest take
+** PutPositionChain. */
+__attribute__((flatten)) char *PutPosition(char *z, const char *zEnd,
+                                           uint64_t iCurBits,
+                                           int isLat) {
+  if (zEnd - z > POSITION_TEXT_MAX) zEnd = z + POSITION_TEXT_MAX;
+  uint64_t iBits = iCurBits;
+  uint32_t iHigh = (uint32_t)(iBits >> 32);
+  uint32_t iMagHigh = iHigh & 0x7FFFFFFF;
+  if ((iMagHigh >> 20) - POSITION_BITS_EXP_LOW <
+          POSITION_BITS_EXP_END - POSITION_BITS_EXP_LOW &&
+      zEnd - z >= POSITION_SHORT_MAX) {
+    uint32_t iBitsDeg;
+    int32_t iBitsHundredths =
+        BitsHundredths(iMagHigh, (uint32_t)iBits, &iBitsDeg);
+    if (iBitsHundredths >= 0) {
+      /* Nonzero and finite: the sign bit says the hemisphere. */
+      *z++ = aHemisphere[isLat != 0][iHigh >> 31];
+      z = iBitsDeg < 1000 ? PutBelow1000(z, iBitsDeg) : PutUint(z, iBitsDeg);
+      z = STORE_LITERAL(z, "* ");
+      z = PutShortMinutes(z, iBitsHundredths);
+      *z++ = '\'';
+      return z;
+    }
+  }
+  double dCurValue;
+  memcpy(&dCurValue, &iCurBits, sizeof(dCurValue));
+  return PutPositionChain(z, zEnd, dCurValue, isLat);
+}
+
+/* Returns the bits of the double at byte nOffset of *Rec, read as bytes:
+** the packed record's doubles lie at any alignment, and no x87 load
+** touches them. */
+static inline uint64_t RecBits(const tPlanRec *Rec, size_t nOffset) {
+  uint64_t iBits;
+  memcpy(&iBits, (const unsigned char *)Rec + nOffset, sizeof(iBits));
+  return iBits;
+}
+
 /* Writes the place fields of *Rec at z: its latitude and longitude texts
 ** and its altitude field, ", " between them ("%s, %s, %0+7d.00"), never
 ** past zEnd; returns the byte after them, at most PLACE_FIELDS_MAX bytes
 ** on. */
 static char *PutPlace(char *z, const char *zEnd, const tPlanRec *Rec) {
-  z = PutPosition(z, zEnd, Rec->lat, 1);
+  z = PutPosition(z, zEnd, RecBits(Rec, offsetof(tPlanRec, lat)), 1);
   z = PUT_LITERAL(z, zEnd, ", ");
-  z = PutPosition(z, zEnd, Rec->lon, 0);
+  z = PutPosition(z, zEnd, RecBits(Rec, offsetof(tPlanRec, lon)), 0);
   z = PUT_LITERAL(z, zEnd, ", ");
-  return PutAltitude(z, zEnd, Rec->alt);
+  return PutAltitude(z, zEnd, RecBits(Rec, offsetof(tPlanRec, alt)));
 }
 
 /* Item kinds of the type-letter table, 0 to NAV_KIND_COUNT - 1: every
@@ -550,14 +707,14 @@ static void FetchWayPoint(tPlanRec *Rec, int32_t iIndex) {
   PlanGetItem(Rec, iIndex);
 }
 
-/* Fetches plan item iIndex and returns its altitude, 0 when the host
-** leaves the field alone: the pass for the highest altitude reads no other
-** field, so it clears no other. */
-static double FetchAltitude(int32_t iIndex) {
+/* Fetches plan item iIndex and returns the bits of its altitude, those of
+** 0.0 when the host leaves the field alone: the pass for the highest
+** altitude reads no other field, so it clears no other. */
+static uint64_t FetchAltitudeBits(int32_t iIndex) {
   tPlanRec Rec;
   Rec.alt = 0.0;
   PlanGetItem(&Rec, iIndex);
-  return Rec.alt;
+  return RecBits(&Rec, offsetof(tPlanRec, alt));
 }
 
 /* Longest head of a waypoint line, all before its place fields: the
@@ -577,6 +734,37 @@ static_assert(WAYPOINT_HEAD_MAX + PLACE_FIELDS_MAX + WAYPOINT_TAIL_SIZE <=
                   WAYPOINT_LINE_SIZE,
               "a waypoint line's room takes its widest head, place fields "
               "and tail");
+
+/* Returns the length of the Id whose PLAN_ID_WIDTH (6) bytes are at pId:
+** the place of its first zero byte, or 6. Found in two words, not byte
+** by byte: in each, (w - 0x01..01) & ~w & 0x80..80 marks the first zero
+** byte exactly (a byte above it may be marked too), and the second word,
+** the last two bytes and two of zeros, always has one. */
+static inline int IdLength(const unsigned char *pId) {
+  static_assert(PLAN_ID_WIDTH == 6, "an Id is a word and a half");
+  uint32_t iLow = (uint32_t)pId[0] | (uint32_t)pId[1] << 8 |
+                  (uint32_t)pId[2] << 16 | (uint32_t)pId[3] << 24;
+  uint32_t iHigh = (uint32_t)pId[4] | (uint32_t)pId[5] << 8;
+  uint32_t iLowZero = (iLow - 0x01010101u) & ~iLow & 0x80808080u;
+  uint32_t iHighZero = (iHigh - 0x01010101u) & ~iHigh & 0x80808080u;
+  /* The first word's marks if it has any, else the second's: picked by a
+  ** mask, not a branch. */
+  uint32_t isInLow = (uint32_t)(iLowZero != 0);
+  uint32_t iPick = 0u - isInLow;
+  uint32_t iZero = (iLowZero & iPick) | (iHighZero & ~iPick);
+  return (int)((uint32_t)__builtin_ctz(iZero) / 8 + 4 * (1 - isInLow));
+}
+
+/* Writes u in decimal at z, whose room the caller has proved takes its
+** digits (at most UINT_DIGITS_MAX); returns the byte after it. Below a
+** million from one or two digit triples, from there on PutUint's way. */
+static inline char *PutNumber(char *z, uint32_t u) {
+  if (u < 1000) return PutBelow1000(z, u);
+  if (u >= 1000000) return PutUint(z, u);
+  uint32_t iHigh = u / 1000;
+  z = PutBelow1000(z, iHigh);
+  return PutTriple(z, u - 1000 * iHigh);
+}
 
 /* Writes the waypoint line of *Rec numbered iNumber, after the comment
 ** prefix zComment ("" or ";"), with the type letters zNavType (one or
@@ -599,18 +787,13 @@ void PrintWayPoint(tPlanOut *OutFile, const tPlanRec *Rec, int32_t iNumber,
   z = STORE_LITERAL(z, "waypoint.");
   z[0] = '-';
   z += iNumber < 0;
-  z = PutUint(z, Magnitude(iNumber));
+  z = PutNumber(z, Magnitude(iNumber));
   *z++ = '=';
   /* The Id to its first NUL or its field's width, whichever comes first. */
-  int nId = 0;
-  int isInId = 1;
+  const unsigned char *pId = (const unsigned char *)Rec + offsetof(tPlanRec, Id);
 #pragma GCC unroll 8
-  for (int i = 0; i < PLAN_ID_WIDTH; i++) {
-    z[i] = Rec->Id[i];
-    isInId &= Rec->Id[i] != 0;
-    nId += isInId;
-  }
-  z = STORE_LITERAL(z + nId, ", ");
+  for (int i = 0; i < PLAN_ID_WIDTH; i++) z[i] = (char)pId[i];
+  z = STORE_LITERAL(z + IdLength(pId), ", ");
   z[0] = zNavType[0];
   z[1] = zNavType[1];
   z += 1 + (zNavType[1] != 0);
@@ -695,11 +878,18 @@ void ProcessFlightPlan(tPlanOut *OutFile) {
   ** one-item plan, so no index below 0 is asked. */
   FetchItem(&DestRec, j > 1 ? j - 1 : 0);
 
-  double dCruiseAlt = 0.0;
+  /* The highest altitude above 0, by the bits: the highest so far is +0 or
+  ** more (not a NaN), so an altitude is above it exactly when its bits are
+  ** at most those of +infinity (no sign, no NaN) and above its bits. */
+  uint64_t iCruiseBits = 0;
   for (int32_t i = 0; i < j; i++) {
-    double dAlt = FetchAltitude(i);
-    if (dAlt > dCruiseAlt) dCruiseAlt = dAlt;
+    uint64_t iAltBits = FetchAltitudeBits(i);
+    if (iAltBits <= UINT64_C(0x7FF0000000000000) && iAltBits > iCruiseBits) {
+      iCruiseBits = iAltBits;
+    }
   }
+  double dCruiseAlt;
+  memcpy(&dCruiseAlt, &iCruiseBits, sizeof(dCruiseAlt));
 
   const char *sFlightType;
   const char *sRouteType;
@@ -712,7 +902,7 @@ void ProcessFlightPlan(tPlanOut *OutFile) {
   }
 
   char sAlt[INT_TEXT_MAX];
-  int nAlt = (int)(PutInt(sAlt, sAlt + INT_TEXT_MAX, TruncToInt32(dCruiseAlt)) -
+  int nAlt = (int)(PutInt(sAlt, sAlt + INT_TEXT_MAX, TruncBits(iCruiseBits)) -
                    sAlt);
   PrintKeyLine(OutFile, "[flightplan]", "", 0);
   PrintIdsLine(OutFile, "title=", " to ", &DeptRec, &DestRec);

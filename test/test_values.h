@@ -30,6 +30,13 @@ inline double FromBits(uint64_t iBits) {
   return d;
 }
 
+/* Returns the bit pattern of dValue. */
+inline uint64_t ToBits(double dValue) {
+  uint64_t iBits;
+  memcpy(&iBits, &dValue, sizeof(iBits));
+  return iBits;
+}
+
 /* The special doubles, by their bits: NaN of either sign, quiet and
 ** signalling (a signalling NaN stays one only when it is copied by its
 ** bytes, as ExtremeRec does), the infinities, and the smallest and largest

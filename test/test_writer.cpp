@@ -7,8 +7,10 @@
 ** of their digit counts (kNumberEdge), through ExportPlan on every
 ** platform; so are the minutes' hundredths without the division
 ** (SixtyFoldHundredths) at every tie, its window's edges and the ends of
-** the short way, and the type letter of every kind from -1 to 26 and at
-** the ends of the 32-bit range.
+** the short way; the positions taken from their bits (BitsHundredths) at
+** the ends of that way's range and its window, against the chain of
+** doubles; TruncToInt32 at the edges of its powers of two; and the type
+** letter of every kind from -1 to 26 and at the ends of the 32-bit range.
 */
 #include <gtest/gtest.h>
 
@@ -192,6 +194,18 @@ TEST(DeciToMin, OutOfRangeTextIsBoundedAndAsPrintf) {
   }
 }
 
+/* Exports aPlan through ExportPlan into the test file zName and expects
+** its waypoint lines to be azWant, line by line. */
+void ExpectWaypointLines(const std::vector<tPlanRec> &aPlan,
+                         const std::vector<std::string> &azWant, const char *zName) {
+  SetPlan(aPlan);
+  std::string zPath = TestPath(zName);
+  ASSERT_EQ(1, ExportPlan(zPath.c_str()));
+  std::vector<std::string> aLine = LinesStarting(ReadText(zPath), "waypoint.");
+  ASSERT_EQ(azWant.size(), aLine.size());
+  for (size_t i = 0; i < azWant.size(); i++) EXPECT_EQ(azWant[i], aLine[i]);
+}
+
 /* Returns a latitude of iDeg whole degrees whose minutes, by the position
 ** text's own steps in double precision (PrintfPosition's, in the module's
 ** x87 state on 32-bit x86), are exactly dMinutes; NaN when none is found.
@@ -273,12 +287,7 @@ TEST(DeciToMin, MinutesAtTheShortWaysEdgesThroughExportPlan) {
     EXPECT_EQ(zLat, sPrintf) << "the oracle disagrees with glibc";
 #endif
   }
-  SetPlan(aPlan);
-  std::string zPath = TestPath("minutes_edges.pln");
-  ASSERT_EQ(1, ExportPlan(zPath.c_str()));
-  std::vector<std::string> aLine = LinesStarting(ReadText(zPath), "waypoint.");
-  ASSERT_EQ(azWant.size(), aLine.size());
-  for (size_t i = 0; i < azWant.size(); i++) EXPECT_EQ(azWant[i], aLine[i]);
+  ExpectWaypointLines(aPlan, azWant, "minutes_edges.pln");
 }
 
 /* Returns what the position's last step and MinutesHundredths give for the
@@ -337,7 +346,16 @@ TEST(SixtyFoldHundredths, EveryTieWindowAndEdgeAsTheDivision) {
   }
 }
 
+/* TruncToInt32 reads the whole part from the bits: the table holds the
+** edges of its powers of two, 1 (the first whole one), 2^30 (a shift of
+** 0) and 2^31 (where it saturates), with the doubles either side and both
+** signs, the zeros, denormals, infinities and NaNs of either sign; then a
+** million random bit patterns and a million random values within 2^32 go
+** against PrintfDegrees, the plain comparisons and cast. */
 TEST(TruncToInt32, TruncatesTowardZeroAndSaturates) {
+  const double dBelowOne = StepDouble(1.0, -1);
+  const double dBelow2p30 = StepDouble(1073741824.0, -1);
+  const double dBelow2p31 = StepDouble(2147483648.0, -1);
   const struct {
     double d;
     int32_t i;
@@ -348,8 +366,140 @@ TEST(TruncToInt32, TruncatesTowardZeroAndSaturates) {
       {1e300, INT32_MAX}, {kInf, INT32_MAX},   {-2147483648.0, INT32_MIN},
       {-2147483648.9, INT32_MIN},              {-1e300, INT32_MIN},
       {-kInf, INT32_MIN}, {kQuietNaN, 0},
+      {-0.0, 0},          {kMinDenormal, 0},   {-kMaxDenormal, 0},
+      {dBelowOne, 0},     {-dBelowOne, 0},     {1.0, 1},
+      {-1.0, -1},         {StepDouble(1.0, 1), 1},
+      {dBelow2p30, 1073741823},                {-dBelow2p30, -1073741823},
+      {1073741824.0, 1073741824},              {-1073741824.0, -1073741824},
+      {StepDouble(1073741824.0, 1), 1073741824},
+      {dBelow2p31, INT32_MAX},                 {-dBelow2p31, -INT32_MAX},
+      {2147483648.0, INT32_MAX},               {DBL_MAX, INT32_MAX},
+      {-DBL_MAX, INT32_MIN},                   {kNegQuietNaN, 0},
+      {kSignalNaN, 0},    {kNegSignalNaN, 0},
+      {FromBits(UINT64_C(0x7FFFFFFFFFFFFFFF)), 0},
   };
-  for (const auto &c : aCase) EXPECT_EQ(c.i, TruncToInt32(c.d)) << c.d;
+  for (const auto &c : aCase) EXPECT_EQ(c.i, TruncToInt32(c.d)) << std::hexfloat << c.d;
+  uint64_t iState = 0x9E3779B97F4A7C15u;
+  for (int i = 0; i < 2000000; i++) {
+    iState ^= iState << 13;
+    iState ^= iState >> 7;
+    iState ^= iState << 17;
+    double d = i % 2 ? FromBits(iState) : ldexp((double)(int64_t)iState, -31);
+    ASSERT_EQ(PrintfDegrees(d), TruncToInt32(d)) << std::hexfloat << d;
+  }
+}
+
+/* Returns the position text of dValue (a latitude if isLat is nonzero) by
+** the chain of doubles, each step rounded to a double in the module's x87
+** state, and the exact "%0.2f" of the minutes (ExactHundredthsText): the
+** text "%s%d* %0.2f'" gives, for magnitudes below 2^31. */
+std::string ChainPositionText(double dValue, int isLat) {
+  tModuleX87 InModuleState;
+  std::string z = dValue < 0 ? (isLat ? "S" : "W") : (isLat ? "N" : "E");
+  volatile double dMag = dValue < 0 ? -dValue : dValue + 0.0;
+  int32_t iDeg = PrintfDegrees(dMag);
+  volatile double dHundredFold = 100.0 * (dMag - iDeg);
+  volatile double dSixtyFold = 60.0 * dHundredFold;
+  volatile double dMinutes = dSixtyFold / 100.0;
+  return z + std::to_string(iDeg) + "* " + ExactHundredthsText(dMinutes) + "'";
+}
+
+/* Positions from 2^-11 up to below 2^21 degrees take their text from their
+** bits (BitsHundredths), but where the low word w of 6000 times the
+** fraction's first 32 bits lies from 2^31 - 6001 to 2^31 + 1. Every edge
+** of that way is a row, each compared with the chain of doubles
+** (ChainPositionText) through DeciToMin, on Linux with glibc too, and all
+** of them through ExportPlan:
+** - the doubles either side of 2^-11, 2^21 (the ends of its powers of
+**   two), 1 and 2^20 (where the degrees' bits run out, a shift of 21 and
+**   of 0), and 10, 100 and 1000 (the degrees' digits), and a quarter past
+**   every whole degree from 0 to 1000 (each entry of the digit triples);
+** - for shifts of 0, 1, 8, 13, 14 and 20 at their smallest and largest
+**   degrees, and below 1 degree with the shift the fraction gives, w at
+**   each multiple of 16 (as every w is) either side of the window's ends
+**   and of the half: 2^31 + 16 and 2^31 - 6016 take the bits, 2^31,
+**   2^31 - 16, 2^31 - 5984 and 2^31 - 6000 the chain; with the bits below
+**   the first 32 all clear and all set (those make 6000 times the
+**   fraction up to 6000 units of 2^-32 more than 6000 times the first 32
+**   bits, which is why the window starts 6001 below the half), and four
+**   whole minutes each;
+** each row with both signs, as a latitude and as a longitude. Each row
+** checks that its double gives the w it is meant to. */
+TEST(PutPosition, BitsWayAtEveryEdgeAsTheChainOfDoubles) {
+  std::vector<double> aValue;
+  for (double dEdge : {ldexp(1.0, -11), ldexp(1.0, 21), 1.0, ldexp(1.0, 20), 10.0, 100.0,
+                       1000.0}) {
+    for (int64_t iStep = -2; iStep <= 2; iStep++) aValue.push_back(StepDouble(dEdge, iStep));
+  }
+  /* Every whole degree the digit triples' table holds, and the first past
+  ** it. */
+  for (int iDeg = 0; iDeg <= 1000; iDeg++) aValue.push_back(iDeg + 0.25);
+  /* The inverse of 375 modulo 2^32, by Newton's steps. */
+  uint32_t iInverse = 375;
+  for (int i = 0; i < 5; i++) iInverse *= 2 - 375 * iInverse;
+  ASSERT_EQ(1u, 375 * iInverse);
+  const uint32_t kHalf = UINT32_C(0x80000000);
+  for (uint32_t w : {kHalf + 16, kHalf, kHalf - 16, kHalf - 5984, kHalf - 6000, kHalf - 6016}) {
+    /* 6000 T = 16 * 375 * T has low word w for these T, 2^28 apart. */
+    uint32_t iT0 = (w / 16 * iInverse) & ((UINT32_C(1) << 28) - 1);
+    for (uint32_t m : {0u, 1u, 8u, 15u}) {
+      uint32_t iT = iT0 + (m << 28);
+      struct {
+        uint32_t iDeg;
+        int iShift;
+      } aAt[14];
+      int nAt = 0;
+      for (int iShift : {0, 1, 8, 13, 14, 20}) {
+        aAt[nAt++] = {UINT32_C(1) << (20 - iShift), iShift};
+        aAt[nAt++] = {(UINT32_C(1) << (21 - iShift)) - 1, iShift};
+      }
+      /* Below 1 degree the fraction's first bit sets the shift. */
+      int iTopBit = 31;
+      while (!(iT >> iTopBit)) iTopBit--;
+      aAt[nAt++] = {0, 52 - iTopBit};
+      for (int k = 0; k < nAt; k++) {
+        int iShift = aAt[k].iShift;
+        if (iShift > 31) continue;
+        for (int isAllSet = 0; isAllSet < 2; isAllSet++) {
+          uint64_t iBelow = isAllSet ? (UINT64_C(1) << iShift) - 1 : 0;
+          uint64_t iMant = ((((uint64_t)aAt[k].iDeg << 32) | iT) << iShift) | iBelow;
+          ASSERT_TRUE(iMant >> 52 == 1) << "not a double of shift " << iShift;
+          double d = ldexp((double)iMant, -(32 + iShift));
+          /* The row's own w, from the double: its fraction's first 32
+          ** bits, times 6000. */
+          double dFrac = d - aAt[k].iDeg;
+          uint32_t iFirst = (uint32_t)ldexp(dFrac, 32);
+          ASSERT_EQ(w, (uint32_t)(6000 * (uint64_t)iFirst)) << std::hexfloat << d;
+          aValue.push_back(d);
+        }
+      }
+    }
+  }
+  std::vector<tPlanRec> aPlan;
+  std::vector<std::string> azWant;
+  for (double dMag : aValue) {
+    for (double d : {dMag, -dMag}) {
+      for (int isLat = 0; isLat < 2; isLat++) {
+        std::string zWant = ChainPositionText(d, isLat);
+        char sGot[POSITION_TEXT_BOUND];
+        {
+          tModuleX87 InModuleState;
+          DeciToMin(d, isLat, sGot);
+        }
+        ASSERT_EQ(zWant, sGot) << std::hexfloat << d;
+#if !defined(_WIN32)
+        char sPrintf[POSITION_TEXT_BOUND];
+        PrintfPosition(d, isLat, sPrintf);
+        ASSERT_EQ(zWant, sPrintf) << "the oracle disagrees with glibc at " << std::hexfloat << d;
+#endif
+      }
+      aPlan.push_back(MakeRec(ID_VOR, "B", "", d, -d, 0.0));
+      azWant.push_back("waypoint." + std::to_string(azWant.size()) + "=B, V, " +
+                       ChainPositionText(d, 1) + ", " + ChainPositionText(-d, 0) +
+                       ", +000000.00,");
+    }
+  }
+  ExpectWaypointLines(aPlan, azWant, "bits_way_edges.pln");
 }
 
 /* Returns the single waypoint line written for a one-item plan of Rec. */
@@ -403,6 +553,13 @@ TEST(PlanWriter, FlightTypeFollowsHighestAltitude) {
       {{2147483647.0, -2147483649.0}, "IFR", "3", "2147483647"},
       {{-1e300, 2147483648.0}, "IFR", "3", "2147483647"},
       {{kInf}, "IFR", "3", "2147483647"},
+      /* The highest is taken from the bits: no sign, at most +infinity's. */
+      {{-0.0, kMinDenormal}, "VFR", "2", "0"},
+      {{kNegQuietNaN, 500.0, -kInf}, "VFR", "2", "500"},
+      {{kSignalNaN, 18000.0, kNegSignalNaN}, "IFR", "3", "18000"},
+      {{FromBits(UINT64_C(0x7FFFFFFFFFFFFFFF)), 17999.0}, "VFR", "2", "17999"},
+      {{DBL_MAX, kInf, 1.0}, "IFR", "3", "2147483647"},
+      {{StepDouble(18000.0, -1), -18000.0}, "VFR", "2", "17999"},
   };
   for (const auto &c : aCase) {
     std::vector<tPlanRec> aPlan;
@@ -746,13 +903,43 @@ TEST(PutPosition, CutsAtEveryRoomAndWritesNoFurther) {
       char *zEnd;
       {
         tModuleX87 InModuleState;
-        zEnd = PutPosition(aBuf, aBuf + nRoom, c.dValue, 0);
+        zEnd = PutPosition(aBuf, aBuf + nRoom, ToBits(c.dValue), 0);
       }
       EXPECT_EQ(c.zText.substr(0, (size_t)nRoom), std::string(aBuf, zEnd))
           << c.dValue << " in " << nRoom;
       for (size_t i = (size_t)(zEnd - aBuf); i < sizeof(aBuf); i++) {
         ASSERT_EQ(0x5A, aBuf[i]) << c.dValue << " in " << nRoom;
       }
+    }
+  }
+}
+
+/* The Id's length is found in two words (IdLength): each length from 0 to
+** 6, the first NUL in either word and at each of its bytes, the bytes a
+** zero byte's borrow reaches (0x01, 0x00 after 0x01) and those with the
+** top bit set (0x80, 0xFF) before and after the NUL, with the Name's
+** first bytes (read in the same words) zero and not. The line's Id is the
+** bytes before the first NUL, six at most. */
+TEST(PlanWriter, IdOfEveryLengthAndByteToItsFirstNul) {
+  const unsigned char aaId[][PLAN_ID_WIDTH] = {
+      {0, 0, 0, 0, 0, 0},          {'A', 0, 'z', 'z', 'z', 'z'},
+      {'A', 'B', 0, 'z', 'z', 'z'}, {'A', 'B', 'C', 0, 'z', 'z'},
+      {'A', 'B', 'C', 'D', 0, 'z'}, {'A', 'B', 'C', 'D', 'E', 0},
+      {'A', 'B', 'C', 'D', 'E', 'F'}, {0, 'B', 'C', 'D', 'E', 'F'},
+      {1, 1, 1, 1, 1, 1},          {1, 0, 1, 0, 1, 0},
+      {'A', 'B', 'C', 'D', 1, 0},   {0x80, 0x01, 0xFF, 0, 0x80, 0xFF},
+      {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0x80, 0x80, 0x80, 0x80, 0, 0x80},
+      {1, 2, 3, 4, 5, 0},          {0x7F, 0x80, 0x01, 0xFE, 0x81, 0x01},
+  };
+  for (const auto &aId : aaId) {
+    for (const char *zName : {"", "NN"}) {
+      tPlanRec Rec = MakeRec(ID_VOR, "", zName, 1.0, 2.0, 0.0);
+      memcpy(Rec.Id, aId, sizeof(Rec.Id));
+      std::string zId;
+      for (size_t i = 0; i < sizeof(Rec.Id) && aId[i]; i++) zId += (char)aId[i];
+      EXPECT_EQ("waypoint.0=" + zId + ", V, N1* 0.00', E2* 0.00', +000000.00,",
+                OneWaypoint(Rec))
+          << zId.size() << " bytes, Name \"" << zName << "\"";
     }
   }
 }
