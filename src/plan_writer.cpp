@@ -755,9 +755,12 @@ static inline int IdLength(const unsigned char *pId) {
   return (int)((uint32_t)__builtin_ctz(iZero) / 8 + 4 * (1 - isInLow));
 }
 
-/* Writes u in decimal at z, whose room the caller has proved takes its
-** digits (at most UINT_DIGITS_MAX); returns the byte after it. Below a
-** million from one or two digit triples, from there on PutUint's way. */
+/* Writes u in decimal at z, whose room the caller has proved takes
+** UINT_DIGITS_MAX bytes, and returns the byte after it: below a million
+** from one or two digit triples, from there on PutUint's way. The first
+** triple's stores may pass the number by up to two bytes, which the next
+** field's overwrite, so a room cut to the number itself (PutDigits') takes
+** PutUint, which stores its digits alone. */
 static inline char *PutNumber(char *z, uint32_t u) {
   if (u < 1000) return PutBelow1000(z, u);
   if (u >= 1000000) return PutUint(z, u);
