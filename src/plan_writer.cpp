@@ -192,6 +192,22 @@ static inline char *PutTriple(char *z, uint32_t u) {
   return z + 3;
 }
 
+/* Writes u (below 1000) in decimal at z, whose room takes three digits,
+** and returns the byte after it: the triple's digits shifted down past the
+** leading zeros (by 0, 8 or 16 bits, from the count the table holds), three
+** bytes stored always; the bytes past a shorter number are the next
+** field's. */
+static inline char *PutBelow1000(char *z, uint32_t u) {
+  BRIVANTO_INVARIANT(u < 1000);
+  uint32_t iText = aDigitTriple.a[u];
+  uint32_t nDigit = iText >> 24;
+  iText >>= 8 * (3 - nDigit);
+  z[0] = (char)iText;
+  z[1] = (char)(iText >> 8);
+  z[2] = (char)(iText >> 16);
+  return z + nDigit;
+}
+
 /* Returns how many decimal digits u has (1 for 0): the numbers, degrees
 ** and altitudes of a plan have at most six, found in two or three
 ** comparisons. */
@@ -249,6 +265,21 @@ static inline char *PutUint(char *z, uint32_t u) {
     zDigit[-1] = (char)('0' + u);
   }
   return z + n;
+}
+
+/* Writes u in decimal at z, whose room the caller has proved takes
+** UINT_DIGITS_MAX bytes, and returns the byte after it: the waypoint
+** numbers and the short way's degrees. Below a million from one or two
+** digit triples, from there on PutUint's way. The first
+** triple's stores may pass the number by up to two bytes, which the next
+** field's overwrite, so a room cut to the number itself (PutDigits') takes
+** PutUint, which stores its digits alone. */
+static inline char *PutNumber(char *z, uint32_t u) {
+  if (u < 1000) return PutBelow1000(z, u);
+  if (u >= 1000000) return PutUint(z, u);
+  uint32_t iHigh = u / 1000;
+  z = PutBelow1000(z, iHigh);
+  return PutTriple(z, u - 1000 * iHigh);
 }
 
 /* Writes u in decimal at z, zero-filled to at least nMin digits (at most
@@ -470,22 +501,6 @@ static const char aHemisphere[2][2] = {{'E', 'W'}, {'N', 'S'}};
 /* The factor that makes a position's value its magnitude, [isNeg]. */
 static const double aSignFactor[2] = {1.0, -1.0};
 
-/* Writes u (below 1000) in decimal at z, whose room takes three digits,
-** and returns the byte after it: the triple's digits shifted down past the
-** leading zeros (by 0, 8 or 16 bits, from the count the table holds), three
-** bytes stored always; the bytes past a shorter number are the next
-** field's. */
-static inline char *PutBelow1000(char *z, uint32_t u) {
-  BRIVANTO_INVARIANT(u < 1000);
-  uint32_t iText = aDigitTriple.a[u];
-  uint32_t nDigit = iText >> 24;
-  iText >>= 8 * (3 - nDigit);
-  z[0] = (char)iText;
-  z[1] = (char)(iText >> 8);
-  z[2] = (char)(iText >> 16);
-  return z + nDigit;
-}
-
 /* The magnitudes whose text the short way takes from their bits alone,
 ** by the biased power of two of those bits: from 2^-11 up to below 2^21,
 ** where the first 32 bits of the fraction are the significand's shifted
@@ -537,6 +552,19 @@ static inline int32_t BitsHundredths(uint32_t iHigh, uint32_t iLow,
   return (int32_t)((uint32_t)(iSix >> 32) + (iSixLow >> 31));
 }
 
+/* Writes the short position text, the letter cHemi, the degrees iDeg, "* ",
+** the minutes of iHundredths hundredths (0 to 6400) and "'", at z, whose
+** room takes POSITION_SHORT_MAX bytes; returns the byte after it. */
+static inline char *PutShortPosition(char *z, char cHemi, uint32_t iDeg,
+                                     int32_t iHundredths) {
+  *z++ = cHemi;
+  z = PutNumber(z, iDeg);
+  z = STORE_LITERAL(z, "* ");
+  z = PutShortMinutes(z, iHundredths);
+  *z++ = '\'';
+  return z;
+}
+
 /* Writes the position text of dCurValue (isLat as for PutPosition) at z,
 ** never past zEnd, which is at most POSITION_TEXT_MAX bytes on, by the
 ** chain of doubles the text is defined by: the way of every value
@@ -568,12 +596,7 @@ static __attribute__((noinline, flatten)) char *PutPositionChain(
   int32_t iHundredths = SixtyFoldHundredths(dSixtyFold);
   if (iHundredths >= 0 && zEnd - z >= POSITION_SHORT_MAX) {
     /* Minutes below 64, the short way: the whole text fits the room. */
-    *z++ = cHemi;
-    z = iDeg < 1000 ? PutBelow1000(z, (uint32_t)iDeg) : PutUint(z, (uint32_t)iDeg);
-    z = STORE_LITERAL(z, "* ");
-    z = PutShortMinutes(z, iHundredths);
-    *z++ = '\'';
-    return z;
+    return PutShortPosition(z, cHemi, (uint32_t)iDeg, iHundredths);
   }
   /* The minutes of values far out of range are long, and cut at zEnd. */
   tStepDouble dMinutes = dSixtyFold / 100.0;
@@ -585,8 +608,8 @@ static __attribute__((noinline, flatten)) char *PutPositionChain(
 }
 
 /* Writes the position text of the double whose bits are iCurBits (a
-** latitude if isLat is nonzero,
-** else a longitude) at z, "%s%d* %0.2f'" as DeciToMin has it: at most
+** latitude if isLat is nonzero, else a longitude) at z, "%s%d* %0.2f'" as
+** DeciToMin has it: at most
 ** POSITION_TEXT_MAX bytes, cut there as snprintf would cut it, and never
 ** past zEnd. Returns the byte after it. Magnitudes from 2^-11 up to below
 ** 2^21 (every position on the globe but those within 2^-11 degrees of 0)
@@ -597,23 +620,18 @@ __attribute__((flatten)) char *PutPosition(char *z, const char *zEnd,
                                            uint64_t iCurBits,
                                            int isLat) {
   if (zEnd - z > POSITION_TEXT_MAX) zEnd = z + POSITION_TEXT_MAX;
-  uint64_t iBits = iCurBits;
-  uint32_t iHigh = (uint32_t)(iBits >> 32);
+  uint32_t iHigh = (uint32_t)(iCurBits >> 32);
   uint32_t iMagHigh = iHigh & 0x7FFFFFFF;
   if ((iMagHigh >> 20) - POSITION_BITS_EXP_LOW <
           POSITION_BITS_EXP_END - POSITION_BITS_EXP_LOW &&
       zEnd - z >= POSITION_SHORT_MAX) {
     uint32_t iBitsDeg;
     int32_t iBitsHundredths =
-        BitsHundredths(iMagHigh, (uint32_t)iBits, &iBitsDeg);
+        BitsHundredths(iMagHigh, (uint32_t)iCurBits, &iBitsDeg);
     if (iBitsHundredths >= 0) {
       /* Nonzero and finite: the sign bit says the hemisphere. */
-      *z++ = aHemisphere[isLat != 0][iHigh >> 31];
-      z = iBitsDeg < 1000 ? PutBelow1000(z, iBitsDeg) : PutUint(z, iBitsDeg);
-      z = STORE_LITERAL(z, "* ");
-      z = PutShortMinutes(z, iBitsHundredths);
-      *z++ = '\'';
-      return z;
+      return PutShortPosition(z, aHemisphere[isLat != 0][iHigh >> 31],
+                              iBitsDeg, iBitsHundredths);
     }
   }
   double dCurValue;
@@ -753,20 +771,6 @@ static inline int IdLength(const unsigned char *pId) {
   uint32_t iPick = 0u - isInLow;
   uint32_t iZero = (iLowZero & iPick) | (iHighZero & ~iPick);
   return (int)((uint32_t)__builtin_ctz(iZero) / 8 + 4 * (1 - isInLow));
-}
-
-/* Writes u in decimal at z, whose room the caller has proved takes
-** UINT_DIGITS_MAX bytes, and returns the byte after it: below a million
-** from one or two digit triples, from there on PutUint's way. The first
-** triple's stores may pass the number by up to two bytes, which the next
-** field's overwrite, so a room cut to the number itself (PutDigits') takes
-** PutUint, which stores its digits alone. */
-static inline char *PutNumber(char *z, uint32_t u) {
-  if (u < 1000) return PutBelow1000(z, u);
-  if (u >= 1000000) return PutUint(z, u);
-  uint32_t iHigh = u / 1000;
-  z = PutBelow1000(z, iHigh);
-  return PutTriple(z, u - 1000 * iHigh);
 }
 
 /* Writes the waypoint line of *Rec numbered iNumber, after the comment
