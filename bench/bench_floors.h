@@ -1,5 +1,6 @@
 /*
-** bench_floors.h - the benchmarks' random plans and their three floors.
+** bench_floors.h - the benchmarks' random plans, their two floors and two
+** limits.
 **
 ** Included by both export benchmarks (brivanto-bench on Linux,
 ** brivanto-bench-windows under Wine), so that both time the module against
@@ -12,6 +13,9 @@
 **   LimitWrite        the host calls one export makes and the system's
 **                     writes of the finished bytes in PLAN_BUFFER_SIZE
 **                     pieces, nothing formatted (the true limit)
+**   StreamedLimitWrite  the same calls and writes, each write where the
+**                     export's buffer makes it (the streamed limit)
+**   BenchSpillPoints  where those are, from the finished bytes
 **   IoFloorWrite      the finished bytes with one fwrite (the I/O floor)
 **   BenchReadFile     a whole file, read back for the byte comparison
 **
@@ -253,6 +257,18 @@ static int LimitClose(tPlanFile hFile) {
 #endif
 }
 
+/* Writes the next piece of aBytes[0..nBytes-1], from *piAt, at most
+** PLAN_BUFFER_SIZE bytes, to hFile with one system call and moves *piAt
+** past it; returns 1 when the write took every byte. */
+static int LimitWriteNext(tPlanFile hFile, const char *aBytes, size_t nBytes,
+                          size_t *piAt) {
+  size_t nPiece = nBytes - *piAt;
+  if (nPiece > PLAN_BUFFER_SIZE) nPiece = PLAN_BUFFER_SIZE;
+  int isOk = LimitWritePiece(hFile, aBytes + *piAt, (int32_t)nPiece);
+  *piAt += nPiece;
+  return isOk;
+}
+
 /* The true limit: what no export of the plan flsupp serves can go below.
 ** Makes the very host calls one ExportPlan makes, in its order
 ** (include/plan_source.h: 3 counts and 2n + 2 items, into one record),
@@ -275,10 +291,77 @@ __attribute__((noinline)) static int LimitWrite(const char *zPath,
   for (int32_t i = 0; i < nRec; i++) isOk &= PlanGetItem(&Rec, i);
   isOk &= PlanGetCount() == nRec;
   for (int32_t i = 0; i < nRec; i++) isOk &= PlanGetItem(&Rec, i);
-  for (size_t iAt = 0; iAt < nBytes && isOk; iAt += PLAN_BUFFER_SIZE) {
-    size_t nPiece = nBytes - iAt;
-    if (nPiece > PLAN_BUFFER_SIZE) nPiece = PLAN_BUFFER_SIZE;
-    isOk = LimitWritePiece(hFile, aBytes + iAt, (int32_t)nPiece);
+  size_t iAt = 0;
+  while (iAt < nBytes && isOk) {
+    isOk = LimitWriteNext(hFile, aBytes, nBytes, &iAt);
+  }
+  if (!LimitClose(hFile)) isOk = 0;
+  return isOk;
+}
+
+/* The lines of a plan file before its first waypoint line: the section
+** lines ProcessFlightPlan writes before PrintWayPoints. */
+#define BENCH_HEAD_LINES 11
+
+/* Fills *paSpill with the points where the export's buffer hands each
+** PLAN_BUFFER_SIZE bytes of aBytes[0..nBytes-1], the finished file of
+** nRec items, to the file: the item after whose waypoint line it writes,
+** -1 for a write made by a head line and nRec for one made by the closing
+** line. The buffer writes after the line that makes it hold
+** PLAN_BUFFER_SIZE bytes or more, as src/plan_writer.cpp's PlanOutAdd
+** does; every line is shorter than the buffer, so a line makes one write
+** at most. The plans' texts hold no line end of their own. */
+static void BenchSpillPoints(const char *aBytes, size_t nBytes, int32_t nRec,
+                             std::vector<int32_t> *paSpill) {
+  paSpill->clear();
+  size_t nNext = PLAN_BUFFER_SIZE;
+  int32_t iLine = 0;
+  for (size_t i = 0; i < nBytes; i++) {
+    if (aBytes[i] != '\n') continue;
+    if (i + 1 >= nNext) {
+      int32_t iItem = iLine - BENCH_HEAD_LINES;
+      paSpill->push_back(iItem < -1 ? -1 : iItem > nRec ? nRec : iItem);
+      nNext += PLAN_BUFFER_SIZE;
+    }
+    iLine++;
+  }
+}
+
+/* The streamed limit: LimitWrite's host calls and writes, but each write
+** made where the export's own buffer makes it (aSpill, from
+** BenchSpillPoints), between the calls of the second pass, not after the
+** last call. What an export that writes as it goes, through a buffer of
+** PLAN_BUFFER_SIZE, would cost if formatting cost nothing: the true limit
+** less any gain from making every write at the end. Returns 1 as
+** LimitWrite does. Never inlined, so callgrind can count it. */
+__attribute__((noinline)) static int StreamedLimitWrite(
+    const char *zPath, const char *aBytes, size_t nBytes,
+    const std::vector<int32_t> &aSpill) {
+  tPlanRec Rec;
+  int32_t nRec = PlanGetCount();
+  if (nRec <= 0) return 0;
+  tPlanFile hFile = LimitOpen(zPath);
+  if (hFile == PLAN_FILE_NONE) return 0;
+  int isOk = PlanGetCount() == nRec;
+  isOk &= PlanGetItem(&Rec, 0) && PlanGetItem(&Rec, nRec - 1);
+  for (int32_t i = 0; i < nRec; i++) isOk &= PlanGetItem(&Rec, i);
+  size_t iAt = 0;
+  size_t iSpill = 0;
+  size_t nSpill = aSpill.size();
+  for (; iSpill < nSpill && aSpill[iSpill] < 0 && isOk; iSpill++) {
+    isOk = LimitWriteNext(hFile, aBytes, nBytes, &iAt);
+  }
+  isOk &= PlanGetCount() == nRec;
+  for (int32_t i = 0; i < nRec; i++) {
+    isOk &= PlanGetItem(&Rec, i);
+    if (iSpill < nSpill && aSpill[iSpill] == i && isOk) {
+      isOk = LimitWriteNext(hFile, aBytes, nBytes, &iAt);
+      iSpill++;
+    }
+  }
+  /* The closing line's write, if it makes one, and the rest. */
+  while (iAt < nBytes && isOk) {
+    isOk = LimitWriteNext(hFile, aBytes, nBytes, &iAt);
   }
   if (!LimitClose(hFile)) isOk = 0;
   return isOk;
