@@ -15,7 +15,7 @@
 **                     pieces, nothing formatted (the true limit)
 **   StreamedLimitWrite  the same calls and writes, each write where the
 **                     export's buffer makes it (the streamed limit)
-**   BenchSpillPoints  where those are, from the finished bytes
+**   BenchSpillPoints  where those are, from the finished bytes (bench_spill.h)
 **   IoFloorWrite      the finished bytes with one fwrite (the I/O floor)
 **   BenchReadFile     a whole file, read back for the byte comparison
 **
@@ -41,6 +41,7 @@
 #  include <unistd.h>
 #endif
 
+#include "bench_spill.h"
 #include "brivanto_int.h"
 #include "plan_source.h"
 #include "test_oracles.h"
@@ -297,34 +298,6 @@ __attribute__((noinline)) static int LimitWrite(const char *zPath,
   }
   if (!LimitClose(hFile)) isOk = 0;
   return isOk;
-}
-
-/* The lines of a plan file before its first waypoint line: the section
-** lines ProcessFlightPlan writes before PrintWayPoints. */
-#define BENCH_HEAD_LINES 11
-
-/* Fills *paSpill with the points where the export's buffer hands each
-** PLAN_BUFFER_SIZE bytes of aBytes[0..nBytes-1], the finished file of
-** nRec items, to the file: the item after whose waypoint line it writes,
-** -1 for a write made by a head line and nRec for one made by the closing
-** line. The buffer writes after the line that makes it hold
-** PLAN_BUFFER_SIZE bytes or more, as src/plan_writer.cpp's PlanOutAdd
-** does; every line is shorter than the buffer, so a line makes one write
-** at most. The plans' texts hold no line end of their own. */
-static void BenchSpillPoints(const char *aBytes, size_t nBytes, int32_t nRec,
-                             std::vector<int32_t> *paSpill) {
-  paSpill->clear();
-  size_t nNext = PLAN_BUFFER_SIZE;
-  int32_t iLine = 0;
-  for (size_t i = 0; i < nBytes; i++) {
-    if (aBytes[i] != '\n') continue;
-    if (i + 1 >= nNext) {
-      int32_t iItem = iLine - BENCH_HEAD_LINES;
-      paSpill->push_back(iItem < -1 ? -1 : iItem > nRec ? nRec : iItem);
-      nNext += PLAN_BUFFER_SIZE;
-    }
-    iLine++;
-  }
 }
 
 /* The streamed limit: LimitWrite's host calls and writes, but each write
