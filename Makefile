@@ -121,7 +121,7 @@ bench-ir: bench-ir-tools
 	@$(MAKE) --no-print-directory build-bench
 	bench/callgrind_ir.sh $(LINUX_BIN)/brivanto-bench $(BENCH_IR_SIZES)
 
-# The same four ways for brivanto.dll under Wine (windows preset): rounds
+# The same five ways for brivanto.dll under Wine (windows preset): rounds
 # in random order, each way's fastest and median repetition in wall time,
 # with the load average before and after.
 # BENCH_WINDOWS_ARGS: plan sizes and --rounds=N, --batch-ms=N, --dir=FOLDER.

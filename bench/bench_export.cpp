@@ -5,20 +5,23 @@
 ** Loads the module by path as the host does, hands the stand-in flsupp a
 ** random plan of 10, 1,000, 10,000, 100,000 or 1,000,000 items and times
 ** ExportPlan writing it into a scratch folder. In the same run the
-** identical bytes are written three cheaper ways: formatted with the same
+** identical bytes are written four cheaper ways: formatted with the same
 ** printf formats in one plain loop over the items (the formatting floor,
 ** the plainest stdio writer); already formatted, after the very host
 ** calls one export makes, with the system's writes in the module's buffer
-** size (the true limit: what is left when formatting costs nothing); and
-** already formatted, with one fwrite (the I/O floor). The formatting floor
+** size (the true limit: what is left when formatting costs nothing); the
+** same calls and writes, each write made between the calls where the
+** export's buffer makes it (the streamed limit: what is left of an export
+** that writes as it goes); and already formatted, with one fwrite (the
+** I/O floor). The formatting floor
 ** finds the highest altitude before it is timed, so what the export costs
 ** beyond it is the module's own: its 2n + 2 reads of items through flsupp
 ** (the order include/plan_source.h gives) and its buffers. Every run
 ** reports time per item and bytes per second; a summary at the end names
 ** the build (x86-64, or 32-bit x86 with the DLL's code generation: the
 ** bench32 preset) and gives the export's CPU time per item, of the
-** fastest and of the median repetition, as a ratio to the true limit and
-** to each floor, and at each size as a ratio to 10,000 items. The plans
+** fastest and of the median repetition, as a ratio to each limit and to
+** each floor, and at each size as a ratio to 10,000 items. The plans
 ** and floors are in bench_floors.h, shared with the Windows benchmark
 ** (bench_windows.cpp), which alone times the shipped DLL under Wine; this
 ** one alone gives CPU time and instruction counts.
@@ -37,7 +40,7 @@
 ** every way alike and hide the cost per item, so its spread is measured
 ** from 10,000 items up only.
 **
-**   brivanto-bench [--benchmark_* flags]   time the four ways
+**   brivanto-bench [--benchmark_* flags]   time the five ways
 **   brivanto-bench --once=N                write a plan of N items once each
 **                                          way and stop (for callgrind)
 **
@@ -64,10 +67,10 @@
 static const int32_t aBenchSize[] = {10, 1000, 10000, 100000, 1000000};
 #define N_BENCH_SIZE ((int)(sizeof(aBenchSize) / sizeof(aBenchSize[0])))
 
-/* The four ways of writing one plan file that are timed. */
-enum { WAY_EXPORT, WAY_FORMAT, WAY_LIMIT, WAY_IO, N_WAY };
-static const char *const azWayName[N_WAY] = {"export", "format_floor",
-                                             "true_limit", "io_floor"};
+/* The five ways of writing one plan file that are timed. */
+enum { WAY_EXPORT, WAY_FORMAT, WAY_LIMIT, WAY_IO, WAY_STREAM, N_WAY };
+static const char *const azWayName[N_WAY] = {
+    "export", "format_floor", "true_limit", "io_floor", "streamed_limit"};
 
 /* The loaded module, the scratch folder and the files written there. */
 static tModule gMod;
@@ -82,6 +85,7 @@ typedef struct tPlanSet {
   std::vector<tPlanRec> aRec;  /* the items */
   double dCruiseAlt;           /* their highest altitude, as the module finds it */
   std::vector<char> aBytes;    /* the module's plan file for them */
+  std::vector<int32_t> aSpill; /* where the export's buffer writes it */
   char zErr[512];              /* why the plan cannot be timed */
 } tPlanSet;
 
@@ -145,7 +149,15 @@ static void MakePlanSet(tPlanSet *pSet, int32_t nRec) {
     snprintf(zErr, nErr, "cannot write %s", gzPath[WAY_LIMIT]);
     return;
   }
-  SameAsModule(pSet, gzPath[WAY_LIMIT], azWayName[WAY_LIMIT]);
+  if (!SameAsModule(pSet, gzPath[WAY_LIMIT], azWayName[WAY_LIMIT])) return;
+  BenchSpillPoints(pSet->aBytes.data(), pSet->aBytes.size(), nRec,
+                   &pSet->aSpill);
+  if (!StreamedLimitWrite(gzPath[WAY_STREAM], pSet->aBytes.data(),
+                          pSet->aBytes.size(), pSet->aSpill)) {
+    snprintf(zErr, nErr, "cannot write %s", gzPath[WAY_STREAM]);
+    return;
+  }
+  SameAsModule(pSet, gzPath[WAY_STREAM], azWayName[WAY_STREAM]);
 }
 
 /* Returns the set of the random plan of nRec items, made on first use, and
@@ -195,6 +207,8 @@ static void BenchWay(benchmark::State &state, int iWay) {
       isOk = FormatFloorWrite(zPath, aRec, pSet->nRec, pSet->dCruiseAlt);
     } else if (iWay == WAY_LIMIT) {
       isOk = LimitWrite(zPath, aBytes, nBytes);
+    } else if (iWay == WAY_STREAM) {
+      isOk = StreamedLimitWrite(zPath, aBytes, nBytes, pSet->aSpill);
     } else {
       isOk = IoFloorWrite(zPath, aBytes, nBytes);
     }
@@ -327,7 +341,7 @@ static void RatioText(char *sOut, double dNum, double dDen) {
 #  define BENCH_BUILD "an unknown processor"
 #endif
 
-/* Prints the ratios: the export against the true limit and each floor,
+/* Prints the ratios: the export against each limit and each floor,
 ** and against itself at 10,000 items, with the targets beside them; at
 ** each size one line for the fastest repetition and one for the median
 ** (one line for the mean when there were no repetitions). */
@@ -337,6 +351,7 @@ static void PrintSummary(void) {
   int iFirst = 1; /* 1,000 items: the first size the ratios count */
   int iBase = 2;  /* 10,000 items: the first size of the spread */
   double aWorstLimit[N_VIEW] = {0.0, 0.0};
+  double aWorstStream[N_VIEW] = {0.0, 0.0};
   double aWorstFmt[N_VIEW] = {0.0, 0.0};
   double aWorstFlat[N_VIEW] = {0.0, 0.0};
   int iStatFast = -1, iStatMed = -1;
@@ -346,12 +361,13 @@ static void PrintSummary(void) {
   }
   printf("\n%s: CPU time per item (fastest: %s, median: %s; "
          "MB = 10^6 bytes; true limit: the host calls and system writes "
-         "alone)\n",
+         "alone; streamed: the same, each write where the export's buffer "
+         "makes it)\n",
          BENCH_BUILD, iStatFast < 0 ? "-" : azStatName[iStatFast],
          iStatMed < 0 ? "-" : azStatName[iStatMed]);
-  printf("    items     view      export  true_limit  format_floor"
-         "    io_floor  export/limit  export/format  export/io vs 10,000"
-         "  export MB/s\n");
+  printf("    items     view      export  true_limit    streamed  format_floor"
+         "    io_floor  export/limit  export/streamed  export/format  export/io"
+         " vs 10,000  export MB/s\n");
   for (int i = 0; i < N_BENCH_SIZE; i++) {
     for (int iView = 0; iView < N_VIEW; iView++) {
       /* Without repetitions both views are the runs' mean: print it once. */
@@ -363,22 +379,27 @@ static void PrintSummary(void) {
       double dFmt = PerItem(iView, WAY_FORMAT, i);
       double dLimit = PerItem(iView, WAY_LIMIT, i);
       double dIo = PerItem(iView, WAY_IO, i);
+      double dStream = PerItem(iView, WAY_STREAM, i);
       double dBase = PerItem(iView, WAY_EXPORT, iBase);
       if (dExp == 0.0) continue;
-      char sLimit[32], sFmt[32], sIo[32], sFlat[32];
+      char sLimit[32], sStream[32], sFmt[32], sIo[32], sFlat[32];
       RatioText(sLimit, dExp, dLimit);
+      RatioText(sStream, dExp, dStream);
       RatioText(sFmt, dExp, dFmt);
       RatioText(sIo, dExp, dIo);
       RatioText(sFlat, dExp, dBase);
       double dBytesPerItem = (double)aSet[i].aBytes.size() / aBenchSize[i];
-      printf("%9d %8s %8.1f ns %8.1f ns %10.1f ns %8.1f ns %13s %14s %10s"
-             " %9s %12.1f\n",
+      printf("%9d %8s %8.1f ns %8.1f ns %8.1f ns %10.1f ns %8.1f ns %13s"
+             " %16s %14s %10s %9s %12.1f\n",
              (int)aBenchSize[i], azViewName[iView], dExp * 1e9,
-             dLimit * 1e9, dFmt * 1e9, dIo * 1e9, sLimit, sFmt, sIo, sFlat,
-             dBytesPerItem / dExp / 1e6);
+             dLimit * 1e9, dStream * 1e9, dFmt * 1e9, dIo * 1e9, sLimit,
+             sStream, sFmt, sIo, sFlat, dBytesPerItem / dExp / 1e6);
       if (i < iFirst) continue;
       if (dLimit > 0 && dExp / dLimit > aWorstLimit[iView]) {
         aWorstLimit[iView] = dExp / dLimit;
+      }
+      if (dStream > 0 && dExp / dStream > aWorstStream[iView]) {
+        aWorstStream[iView] = dExp / dStream;
       }
       if (dFmt > 0 && dExp / dFmt > aWorstFmt[iView]) {
         aWorstFmt[iView] = dExp / dFmt;
@@ -395,6 +416,11 @@ static void PrintSummary(void) {
            "%.2fx fastest, %.2fx median (target %.2gx or less)\n",
            aWorstLimit[VIEW_FASTEST], aWorstLimit[VIEW_MEDIAN],
            TARGET_LIMIT_RATIO);
+  }
+  if (aWorstStream[VIEW_FASTEST] > 0) {
+    printf("export / streamed limit, worst of 1,000 to 1,000,000 items:    "
+           "%.2fx fastest, %.2fx median (no target: the module's own cost)\n",
+           aWorstStream[VIEW_FASTEST], aWorstStream[VIEW_MEDIAN]);
   }
   if (aWorstFmt[VIEW_FASTEST] > 0) {
     printf("export / formatting floor, worst of 1,000 to 1,000,000 items: "
@@ -484,7 +510,7 @@ int main(int argc, char **argv) {
       RemoveScratch();
       return 1;
     }
-    /* By size, then by way, so the three ways of one size run together. */
+    /* By size, then by way, so the ways of one size run together. */
     for (int i = 0; i < N_BENCH_SIZE; i++) {
       for (int iWay = 0; iWay < N_WAY; iWay++) {
         benchmark::RegisterBenchmark(azWayName[iWay], BenchWay, iWay)

@@ -1,5 +1,6 @@
 /*
-** bench_floors.h - the benchmarks' random plans and their three floors.
+** bench_floors.h - the benchmarks' random plans, their two floors and two
+** limits.
 **
 ** Included by both export benchmarks (brivanto-bench on Linux,
 ** brivanto-bench-windows under Wine), so that both time the module against
@@ -12,6 +13,9 @@
 **   LimitWrite        the host calls one export makes and the system's
 **                     writes of the finished bytes in PLAN_BUFFER_SIZE
 **                     pieces, nothing formatted (the true limit)
+**   StreamedLimitWrite  the same calls and writes, each write where the
+**                     export's buffer makes it (the streamed limit)
+**   BenchSpillPoints  where those are, from the finished bytes (bench_spill.h)
 **   IoFloorWrite      the finished bytes with one fwrite (the I/O floor)
 **   BenchReadFile     a whole file, read back for the byte comparison
 **
@@ -37,6 +41,7 @@
 #  include <unistd.h>
 #endif
 
+#include "bench_spill.h"
 #include "brivanto_int.h"
 #include "plan_source.h"
 #include "test_oracles.h"
@@ -253,6 +258,18 @@ static int LimitClose(tPlanFile hFile) {
 #endif
 }
 
+/* Writes the next piece of aBytes[0..nBytes-1], from *piAt, at most
+** PLAN_BUFFER_SIZE bytes, to hFile with one system call and moves *piAt
+** past it; returns 1 when the write took every byte. */
+static int LimitWriteNext(tPlanFile hFile, const char *aBytes, size_t nBytes,
+                          size_t *piAt) {
+  size_t nPiece = nBytes - *piAt;
+  if (nPiece > PLAN_BUFFER_SIZE) nPiece = PLAN_BUFFER_SIZE;
+  int isOk = LimitWritePiece(hFile, aBytes + *piAt, (int32_t)nPiece);
+  *piAt += nPiece;
+  return isOk;
+}
+
 /* The true limit: what no export of the plan flsupp serves can go below.
 ** Makes the very host calls one ExportPlan makes, in its order
 ** (include/plan_source.h: 3 counts and 2n + 2 items, into one record),
@@ -275,10 +292,49 @@ __attribute__((noinline)) static int LimitWrite(const char *zPath,
   for (int32_t i = 0; i < nRec; i++) isOk &= PlanGetItem(&Rec, i);
   isOk &= PlanGetCount() == nRec;
   for (int32_t i = 0; i < nRec; i++) isOk &= PlanGetItem(&Rec, i);
-  for (size_t iAt = 0; iAt < nBytes && isOk; iAt += PLAN_BUFFER_SIZE) {
-    size_t nPiece = nBytes - iAt;
-    if (nPiece > PLAN_BUFFER_SIZE) nPiece = PLAN_BUFFER_SIZE;
-    isOk = LimitWritePiece(hFile, aBytes + iAt, (int32_t)nPiece);
+  size_t iAt = 0;
+  while (iAt < nBytes && isOk) {
+    isOk = LimitWriteNext(hFile, aBytes, nBytes, &iAt);
+  }
+  if (!LimitClose(hFile)) isOk = 0;
+  return isOk;
+}
+
+/* The streamed limit: LimitWrite's host calls and writes, but each write
+** made where the export's own buffer makes it (aSpill, from
+** BenchSpillPoints), between the calls of the second pass, not after the
+** last call. What an export that writes as it goes, through a buffer of
+** PLAN_BUFFER_SIZE, would cost if formatting cost nothing: the true limit
+** less any gain from making every write at the end. Returns 1 as
+** LimitWrite does. Never inlined, so callgrind can count it. */
+__attribute__((noinline)) static int StreamedLimitWrite(
+    const char *zPath, const char *aBytes, size_t nBytes,
+    const std::vector<int32_t> &aSpill) {
+  tPlanRec Rec;
+  int32_t nRec = PlanGetCount();
+  if (nRec <= 0) return 0;
+  tPlanFile hFile = LimitOpen(zPath);
+  if (hFile == PLAN_FILE_NONE) return 0;
+  int isOk = PlanGetCount() == nRec;
+  isOk &= PlanGetItem(&Rec, 0) && PlanGetItem(&Rec, nRec - 1);
+  for (int32_t i = 0; i < nRec; i++) isOk &= PlanGetItem(&Rec, i);
+  size_t iAt = 0;
+  size_t iSpill = 0;
+  size_t nSpill = aSpill.size();
+  for (; iSpill < nSpill && aSpill[iSpill] < 0 && isOk; iSpill++) {
+    isOk = LimitWriteNext(hFile, aBytes, nBytes, &iAt);
+  }
+  isOk &= PlanGetCount() == nRec;
+  for (int32_t i = 0; i < nRec; i++) {
+    isOk &= PlanGetItem(&Rec, i);
+    if (iSpill < nSpill && aSpill[iSpill] == i && isOk) {
+      isOk = LimitWriteNext(hFile, aBytes, nBytes, &iAt);
+      iSpill++;
+    }
+  }
+  /* The closing line's write, if it makes one, and the rest. */
+  while (iAt < nBytes && isOk) {
+    isOk = LimitWriteNext(hFile, aBytes, nBytes, &iAt);
   }
   if (!LimitClose(hFile)) isOk = 0;
   return isOk;

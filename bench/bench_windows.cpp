@@ -6,7 +6,7 @@
 ** Loads brivanto.dll by path as the host does (LoadLibrary, GetProcAddress),
 ** from the program's own folder, with the stand-in flsupp.dll beside it,
 ** and hands flsupp the same random plans as the Linux benchmark. For each
-** plan size it writes the plan file four ways into a scratch folder:
+** plan size it writes the plan file five ways into a scratch folder:
 **
 **   export        ExportPlan, with its reads of every item through flsupp
 **   format_floor  the same lines with the same printf formats (MinGW's,
@@ -15,16 +15,17 @@
 **   true_limit    the host calls one export makes, then the finished
 **                 bytes with WriteFile in the module's buffer size, to a
 **                 file CreateFileA opened as the module opens it
+**   streamed_limit  the same calls and writes, each write between the calls
+**                 where the export's buffer makes it
 **   io_floor      the finished bytes with one fwrite
 **
 ** and compares the other ways' files with the module's byte for byte
 ** before anything is timed; any difference stops the program. Then it
-** times the four ways in rounds, each round in a fresh random order, so load from
+** times the five ways in rounds, each round in a fresh random order, so load from
 ** elsewhere falls on every way alike; one repetition is a batch of writes
 ** lasting about --batch-ms. Times are wall time (QueryPerformanceCounter).
 ** The table gives each way's fastest and median repetition per item, the
-** MB/s of each, and the export's ratios to the true limit and the
-** floors.
+** MB/s of each, and the export's ratios to the limits and the floors.
 ** Beside brivanto-bench (bench_export.cpp) it alone times the shipped DLL:
 ** x87 arithmetic, msvcrt's stdio, Wine's file system. Google Benchmark is
 ** not cross-built, so the rounds and the summary are its own; the Linux
@@ -53,10 +54,10 @@
 #include "flsupp.h"
 #include "module_loader.h"
 
-/* The four ways of writing one plan file that are timed. */
-enum { WAY_EXPORT, WAY_FORMAT, WAY_LIMIT, WAY_IO, N_WAY };
-static const char *const azWayName[N_WAY] = {"export", "format_floor",
-                                             "true_limit", "io_floor"};
+/* The five ways of writing one plan file that are timed. */
+enum { WAY_EXPORT, WAY_FORMAT, WAY_LIMIT, WAY_IO, WAY_STREAM, N_WAY };
+static const char *const azWayName[N_WAY] = {
+    "export", "format_floor", "true_limit", "io_floor", "streamed_limit"};
 
 /* Plan sizes timed when none are given. */
 static const long aDefaultSize[] = {1000, 100000};
@@ -86,6 +87,7 @@ typedef struct tPlanSet {
   std::vector<tPlanRec> aRec;      /* the items */
   double dCruiseAlt;               /* their highest altitude */
   std::vector<char> aBytes;        /* the module's plan file for them */
+  std::vector<int32_t> aSpill;     /* where the export's buffer writes it */
   int aBatch[N_WAY];               /* writes per repetition, by way */
   std::vector<double> aPerItem[N_WAY];  /* seconds per item, by repetition */
 } tPlanSet;
@@ -114,6 +116,10 @@ static int WriteOnce(const tPlanSet *pSet, int iWay) {
   }
   if (iWay == WAY_LIMIT) {
     return LimitWrite(zPath, pSet->aBytes.data(), pSet->aBytes.size());
+  }
+  if (iWay == WAY_STREAM) {
+    return StreamedLimitWrite(zPath, pSet->aBytes.data(), pSet->aBytes.size(),
+                              pSet->aSpill);
   }
   return IoFloorWrite(zPath, pSet->aBytes.data(), pSet->aBytes.size());
 }
@@ -155,6 +161,8 @@ static int MakePlanSet(tPlanSet *pSet, int32_t nRec) {
             gzPath[WAY_EXPORT]);
     return 0;
   }
+  BenchSpillPoints(pSet->aBytes.data(), pSet->aBytes.size(), nRec,
+                   &pSet->aSpill);
   for (int iWay = WAY_FORMAT; iWay < N_WAY; iWay++) {
     if (!WriteOnce(pSet, iWay)) {
       fprintf(stderr, "brivanto-bench-windows: cannot write %s\n",
@@ -196,11 +204,12 @@ static int Calibrate(tPlanSet *pSet, int nBatchMs) {
   return 1;
 }
 
-/* Times nRounds rounds of the four ways, each round in a random order
+/* Times nRounds rounds of the five ways, each round in a random order
 ** drawn from *pState; returns 0 when a write failed. */
 static int TimeRounds(tPlanSet *pSet, int nRounds, uint64_t *pState) {
   for (int iRound = 0; iRound < nRounds; iRound++) {
-    int aOrder[N_WAY] = {WAY_EXPORT, WAY_FORMAT, WAY_LIMIT, WAY_IO};
+    int aOrder[N_WAY] = {WAY_EXPORT, WAY_FORMAT, WAY_LIMIT, WAY_IO,
+                         WAY_STREAM};
     for (int i = N_WAY - 1; i > 0; i--) {
       int j = (int)(RandNext(pState) % (uint64_t)(i + 1));
       int iSwap = aOrder[i];
@@ -240,7 +249,7 @@ static double Median(std::vector<double> aValue) {
 ** the MB/s of each, then the export's ratios to the true limit and the
 ** floors. */
 static void PrintTable(const tPlanSet *aSet, int nSet, const tBenchArgs *pArgs) {
-  printf("\nWall time per item, %d rounds of the four ways in random order "
+  printf("\nWall time per item, %d rounds of the five ways in random order "
          "(MB = 10^6 bytes)\n",
          pArgs->nRounds);
   printf("    items  way            writes/rep   fastest ns    median ns"
@@ -261,6 +270,7 @@ static void PrintTable(const tPlanSet *aSet, int nSet, const tBenchArgs *pArgs) 
   double aWorstLimit[2] = {0.0, 0.0};
   double aWorstFmt[2] = {0.0, 0.0};
   printf("\n    items  bytes/item    export/limit fastest  median"
+         "   export/streamed fastest  median"
          "   export/format fastest  median   export/io fastest  median\n");
   for (int i = 0; i < nSet; i++) {
     const tPlanSet *pSet = &aSet[i];
@@ -269,10 +279,13 @@ static void PrintTable(const tPlanSet *aSet, int nSet, const tBenchArgs *pArgs) 
       aFast[iWay] = Fastest(pSet->aPerItem[iWay]);
       aMed[iWay] = Median(pSet->aPerItem[iWay]);
     }
-    printf("%9d %11.1f %21.2fx %6.2fx %22.2fx %6.2fx %18.2fx %6.2fx\n",
+    printf("%9d %11.1f %21.2fx %6.2fx %24.2fx %6.2fx %22.2fx %6.2fx"
+           " %18.2fx %6.2fx\n",
            (int)pSet->nRec, (double)pSet->aBytes.size() / pSet->nRec,
            aFast[WAY_EXPORT] / aFast[WAY_LIMIT],
            aMed[WAY_EXPORT] / aMed[WAY_LIMIT],
+           aFast[WAY_EXPORT] / aFast[WAY_STREAM],
+           aMed[WAY_EXPORT] / aMed[WAY_STREAM],
            aFast[WAY_EXPORT] / aFast[WAY_FORMAT],
            aMed[WAY_EXPORT] / aMed[WAY_FORMAT],
            aFast[WAY_EXPORT] / aFast[WAY_IO], aMed[WAY_EXPORT] / aMed[WAY_IO]);

@@ -615,10 +615,11 @@ static __attribute__((noinline, flatten)) char *PutPositionChain(
 ** 2^21 (every position on the globe but those within 2^-11 degrees of 0)
 ** take their text from their bits (BitsHundredths) in 32-bit arithmetic,
 ** with no x87 and no call, but near a tie; the rest take
-** PutPositionChain. */
-__attribute__((flatten)) char *PutPosition(char *z, const char *zEnd,
-                                           uint64_t iCurBits,
-                                           int isLat) {
+** PutPositionChain. Inlined into the waypoint line's PutPlace, so that
+** its two positions take no call but the chain's; PutPosition is the
+** same for other callers. */
+static inline __attribute__((always_inline)) char *PutPositionText(
+    char *z, const char *zEnd, uint64_t iCurBits, int isLat) {
   if (zEnd - z > POSITION_TEXT_MAX) zEnd = z + POSITION_TEXT_MAX;
   uint32_t iHigh = (uint32_t)(iCurBits >> 32);
   uint32_t iMagHigh = iHigh & 0x7FFFFFFF;
@@ -639,6 +640,12 @@ __attribute__((flatten)) char *PutPosition(char *z, const char *zEnd,
   return PutPositionChain(z, zEnd, dCurValue, isLat);
 }
 
+/* Writes the position text of the double whose bits are iCurBits, as
+** PutPositionText does; returns the byte after it. */
+char *PutPosition(char *z, const char *zEnd, uint64_t iCurBits, int isLat) {
+  return PutPositionText(z, zEnd, iCurBits, isLat);
+}
+
 /* Returns the bits of the double at byte nOffset of *Rec, read as bytes:
 ** the packed record's doubles lie at any alignment, and no x87 load
 ** touches them. */
@@ -653,9 +660,9 @@ static inline uint64_t RecBits(const tPlanRec *Rec, size_t nOffset) {
 ** past zEnd; returns the byte after them, at most PLACE_FIELDS_MAX bytes
 ** on. */
 static char *PutPlace(char *z, const char *zEnd, const tPlanRec *Rec) {
-  z = PutPosition(z, zEnd, RecBits(Rec, offsetof(tPlanRec, lat)), 1);
+  z = PutPositionText(z, zEnd, RecBits(Rec, offsetof(tPlanRec, lat)), 1);
   z = PUT_LITERAL(z, zEnd, ", ");
-  z = PutPosition(z, zEnd, RecBits(Rec, offsetof(tPlanRec, lon)), 0);
+  z = PutPositionText(z, zEnd, RecBits(Rec, offsetof(tPlanRec, lon)), 0);
   z = PUT_LITERAL(z, zEnd, ", ");
   return PutAltitude(z, zEnd, RecBits(Rec, offsetof(tPlanRec, alt)));
 }

@@ -486,9 +486,10 @@ std::atomic<int> isFaulted{0};
 const int kMaxRecordedWrites = 4096;
 
 /* The recording of write sizes (write_record.h): on or off, the sizes
-** kept and how many writes it saw. */
+** kept, the host calls traced before each, and how many writes it saw. */
 std::atomic<int> isRecording{0};
 long long aRecordedSize[kMaxRecordedWrites];
+int32_t aRecordedCalls[kMaxRecordedWrites];
 std::atomic<int> nRecorded{0};
 
 }  // namespace
@@ -504,6 +505,11 @@ std::vector<long long> WriteRecordStop(void) {
   std::vector<long long> a(aRecordedSize, aRecordedSize + (n < kMaxRecordedWrites ? n : kMaxRecordedWrites));
   if (n > kMaxRecordedWrites) a.push_back(-1);
   return a;
+}
+
+std::vector<int32_t> WriteRecordCalls(void) {
+  int n = nRecorded;
+  return std::vector<int32_t>(aRecordedCalls, aRecordedCalls + (n < kMaxRecordedWrites ? n : kMaxRecordedWrites));
 }
 
 /* The C library's own close and write, under the names --wrap gives them. */
@@ -531,7 +537,10 @@ extern "C" int __wrap_close(int iFd) {
 extern "C" ssize_t __wrap_write(int iFd, const void *p, size_t n) {
   if (isRecording && iFd > 2) {
     int i = nRecorded++;
-    if (i < kMaxRecordedWrites) aRecordedSize[i] = (long long)n;
+    if (i < kMaxRecordedWrites) {
+      aRecordedSize[i] = (long long)n;
+      aRecordedCalls[i] = FlsuppTraceCount();
+    }
   }
   int iFault = gWriteFault;
   if (iFault == WRITE_WHOLE) return __real_write(iFd, p, n);

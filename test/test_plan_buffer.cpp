@@ -22,18 +22,25 @@
 ** into pieces of PLAN_BUFFER_SIZE bytes) and by ProcessFlightPlan into a
 ** buffer with guard bytes after it, which every platform checks, with the
 ** bytes the writer still holds before its last flush: what the file has
-** past its last boundary.
+** past its last boundary. On POSIX each case also checks the benchmarks'
+** streamed limit (bench/bench_spill.h): the points it finds from the file
+** alone are where the export wrote, after as many items of its second
+** pass, the host calls traced.
 */
 #include <gtest/gtest.h>
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "test_util.h"
 #include "write_record.h"
+#if !defined(_WIN32)
+#  include "bench_spill.h"
+#endif
 
 namespace {
 
@@ -179,6 +186,37 @@ TEST(PlanBuffer, GuardCheckRefusesAWritePastTheBuffer) {
   EXPECT_EQ(GuardOf(&Guarded), (unsigned char *)Guarded.Out.aBuf + sizeof(Guarded.Out.aBuf));
 }
 
+#if !defined(_WIN32)
+/* Returns, for each write whose trace count aWriteCalls holds, how many
+** items of the second pass (the item calls after the third count) the
+** calls aCall[0..] had fetched before it. */
+std::vector<int32_t> SecondPassItemsBefore(const tFlsuppCall *aCall,
+                                           const std::vector<int32_t> &aWriteCalls) {
+  std::vector<int32_t> aItems;
+  for (int32_t nCalls : aWriteCalls) {
+    int32_t nCount = 0, nItem = 0;
+    for (int32_t i = 0; i < nCalls; i++) {
+      if (!aCall[i].isItem) nCount++;
+      else if (nCount >= 3) nItem++;
+    }
+    aItems.push_back(nItem);
+  }
+  return aItems;
+}
+
+/* Returns the same for the writes the benchmarks' streamed limit makes of
+** zFile, the file of nRec items: one at each of BenchSpillPoints' points,
+** then the rest, if any, after the last item. */
+std::vector<int32_t> SpillItemsBefore(const std::string &zFile, int32_t nRec) {
+  std::vector<int32_t> aSpill;
+  BenchSpillPoints(zFile.data(), zFile.size(), nRec, &aSpill);
+  std::vector<int32_t> aItems;
+  for (int32_t iItem : aSpill) aItems.push_back(iItem < 0 ? 0 : iItem >= nRec ? nRec : iItem + 1);
+  if (zFile.size() % PLAN_BUFFER_SIZE) aItems.push_back(nRec);
+  return aItems;
+}
+#endif
+
 TEST(PlanBuffer, EveryKindOfLineMeetsTheBuffersEnd) {
   /* Where the target line lies: it ends (isStart 0) or starts (isStart 1)
   ** at the iBoundary-th multiple of PLAN_BUFFER_SIZE in the file, plus
@@ -310,13 +348,19 @@ TEST(PlanBuffer, EveryKindOfLineMeetsTheBuffersEnd) {
     ** past it), first; on POSIX its writes recorded. */
     std::string zExported = TestPath("buffer_edge_export.pln");
 #if !defined(_WIN32)
+    auto pTrace = std::make_unique<tCallTrace<8192>>();
     WriteRecordStart();
 #endif
     ASSERT_EQ(1, ExportPlan(zExported.c_str())) << zWhat;
 #if !defined(_WIN32)
     const std::vector<long long> aSize = WriteRecordStop();
+    ASSERT_LE(pTrace->Count(), 8192) << zWhat;
     EXPECT_EQ(WritePieces((long long)zWant.size()), aSize)
         << zWhat << ": the writes are not the file in pieces of PLAN_BUFFER_SIZE";
+    EXPECT_EQ(SecondPassItemsBefore(pTrace->aCall, WriteRecordCalls()),
+              SpillItemsBefore(zWant, (int32_t)aPlan.size()))
+        << zWhat << ": the streamed limit would write elsewhere than the export";
+    pTrace.reset();
 #endif
     EXPECT_EQ(zWant, ReadBytes(zExported)) << zWhat << ", " << aPlan.size() << " items";
 
