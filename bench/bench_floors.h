@@ -270,6 +270,27 @@ static int LimitWriteNext(tPlanFile hFile, const char *aBytes, size_t nBytes,
   return isOk;
 }
 
+/* Makes the host calls one export makes before its waypoint lines
+** (include/plan_source.h), into *pRec: the count, then, once zPath is
+** open as the module opens it, the count again, the first and the last
+** item and every item in order. Returns the file, with the count in
+** *pnRec and in *pisOk whether every call found the plan; PLAN_FILE_NONE
+** when the count is below 1 or the file cannot be opened. Both limits
+** begin so. */
+static tPlanFile LimitFirstPass(const char *zPath, tPlanRec *pRec,
+                                int32_t *pnRec, int *pisOk) {
+  int32_t nRec = PlanGetCount();
+  if (nRec <= 0) return PLAN_FILE_NONE;
+  tPlanFile hFile = LimitOpen(zPath);
+  if (hFile == PLAN_FILE_NONE) return PLAN_FILE_NONE;
+  int isOk = PlanGetCount() == nRec;
+  isOk &= PlanGetItem(pRec, 0) && PlanGetItem(pRec, nRec - 1);
+  for (int32_t i = 0; i < nRec; i++) isOk &= PlanGetItem(pRec, i);
+  *pnRec = nRec;
+  *pisOk = isOk;
+  return hFile;
+}
+
 /* The true limit: what no export of the plan flsupp serves can go below.
 ** Makes the very host calls one ExportPlan makes, in its order
 ** (include/plan_source.h: 3 counts and 2n + 2 items, into one record),
@@ -283,13 +304,10 @@ __attribute__((noinline)) static int LimitWrite(const char *zPath,
                                                 const char *aBytes,
                                                 size_t nBytes) {
   tPlanRec Rec;
-  int32_t nRec = PlanGetCount();
-  if (nRec <= 0) return 0;
-  tPlanFile hFile = LimitOpen(zPath);
+  int32_t nRec = 0;
+  int isOk = 0;
+  tPlanFile hFile = LimitFirstPass(zPath, &Rec, &nRec, &isOk);
   if (hFile == PLAN_FILE_NONE) return 0;
-  int isOk = PlanGetCount() == nRec;
-  isOk &= PlanGetItem(&Rec, 0) && PlanGetItem(&Rec, nRec - 1);
-  for (int32_t i = 0; i < nRec; i++) isOk &= PlanGetItem(&Rec, i);
   isOk &= PlanGetCount() == nRec;
   for (int32_t i = 0; i < nRec; i++) isOk &= PlanGetItem(&Rec, i);
   size_t iAt = 0;
@@ -311,13 +329,10 @@ __attribute__((noinline)) static int StreamedLimitWrite(
     const char *zPath, const char *aBytes, size_t nBytes,
     const std::vector<int32_t> &aSpill) {
   tPlanRec Rec;
-  int32_t nRec = PlanGetCount();
-  if (nRec <= 0) return 0;
-  tPlanFile hFile = LimitOpen(zPath);
+  int32_t nRec = 0;
+  int isOk = 0;
+  tPlanFile hFile = LimitFirstPass(zPath, &Rec, &nRec, &isOk);
   if (hFile == PLAN_FILE_NONE) return 0;
-  int isOk = PlanGetCount() == nRec;
-  isOk &= PlanGetItem(&Rec, 0) && PlanGetItem(&Rec, nRec - 1);
-  for (int32_t i = 0; i < nRec; i++) isOk &= PlanGetItem(&Rec, i);
   size_t iAt = 0;
   size_t iSpill = 0;
   size_t nSpill = aSpill.size();
