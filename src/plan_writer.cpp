@@ -668,9 +668,8 @@ static char *PutPlace(char *z, const char *zEnd, const tPlanRec *Rec) {
 }
 
 /* Item kinds of the type-letter table, 0 to NAV_KIND_COUNT - 1: every
-** listed kind is below it (STAR_FIX, 22, the highest). */
+** listed kind is below it (ListedKindsAreDistinct). */
 #define NAV_KIND_COUNT 25
-static_assert(STAR_FIX < NAV_KIND_COUNT, "the table holds every listed kind");
 
 /* The type letters of one item kind, and whether its line is commented
 ** out. */
@@ -679,28 +678,67 @@ typedef struct tNavKind {
   uint8_t isComment;                /* 1 for a kind without letters ("U") */
 } tNavKind;
 
-/* The type letters of the kinds 0 to NAV_KIND_COUNT - 1; every kind not
-** listed, and (through NavKind) every value outside the table, is "U",
-** commented out. */
-static const tNavKind aNavKind[NAV_KIND_COUNT] = {
-    {"U", 1},  {"N", 0}, /* ID_NDB */
-    {"U", 1},  {"V", 0}, /* ID_VOR */
-    {"A", 0},  /* ID_AIRPORT */
-    {"U", 1},  {"U", 1}, {"U", 1}, {"U", 1},
-    {"I", 0},  /* ID_GPS */
-    {"U", 1},  {"I", 0}, /* ID_TOC */
-    {"I", 0},  /* ID_BOD */
-    {"JA", 0}, /* ID_JROUTE */
-    {"VA", 0}, /* ID_VAWY */
-    {"V", 0},  /* SID_VOR */
-    {"N", 0},  /* SID_NDB */
-    {"I", 0},  /* SID_FIX */
-    {"U", 1},  {"U", 1},
-    {"V", 0},  /* STAR_VOR */
-    {"N", 0},  /* STAR_NDB */
-    {"I", 0},  /* STAR_FIX */
-    {"U", 1},  {"U", 1},
+/* A kind the host names, and its type letters. */
+typedef struct tListedKind {
+  int32_t iCode;                    /* the host's code of the kind */
+  char aLetter[NAV_LETTER_MAX + 1]; /* its one or two letters, NUL-padded */
+} tListedKind;
+
+/* The kinds the host names, by their names, with their type letters. */
+static constexpr tListedKind aListedKind[] = {
+    {ID_NDB, "N"},     {ID_VOR, "V"},   {ID_AIRPORT, "A"}, {ID_GPS, "I"},
+    {ID_TOC, "I"},     {ID_BOD, "I"},   {ID_JROUTE, "JA"}, {ID_VAWY, "VA"},
+    {SID_VOR, "V"},    {SID_NDB, "N"},  {SID_FIX, "I"},    {STAR_VOR, "V"},
+    {STAR_NDB, "N"},   {STAR_FIX, "I"},
 };
+
+/* Number of the kinds the host names. */
+#define LISTED_KIND_COUNT ((int)(sizeof(aListedKind) / sizeof(aListedKind[0])))
+
+/* Returns 1 when every named kind's code lies in the table and no two
+** share one, else 0. */
+static constexpr int ListedKindsAreDistinct(void) {
+  for (int i = 0; i < LISTED_KIND_COUNT; i++) {
+    int32_t iCode = aListedKind[i].iCode;
+    if (iCode < 0 || iCode >= NAV_KIND_COUNT) return 0;
+    for (int j = 0; j < i; j++) {
+      if (aListedKind[j].iCode == iCode) return 0;
+    }
+  }
+  return 1;
+}
+static_assert(ListedKindsAreDistinct(),
+              "every named kind has a code of its own inside the table");
+
+/* The type letters of every kind 0 to NAV_KIND_COUNT - 1, at the index
+** of its code. */
+typedef struct tNavKinds {
+  tNavKind a[NAV_KIND_COUNT]; /* the entry of kind k, at a[k] */
+} tNavKinds;
+
+/* Returns the table of type letters: every entry "U", commented out, then
+** each kind of aListedKind set at its code, so no letter can sit at
+** another kind's place (PlanWriter.TypeLetterOfEveryKind holds the codes
+** as the host gives them). */
+static constexpr tNavKinds MakeNavKinds(void) {
+  tNavKinds t{};
+  for (int32_t k = 0; k < NAV_KIND_COUNT; k++) {
+    t.a[k].aLetter[0] = 'U';
+    t.a[k].isComment = 1;
+  }
+  for (int i = 0; i < LISTED_KIND_COUNT; i++) {
+    tNavKind *pKind = &t.a[aListedKind[i].iCode];
+    pKind->aLetter[0] = aListedKind[i].aLetter[0];
+    pKind->aLetter[1] = aListedKind[i].aLetter[1];
+    pKind->isComment = 0;
+  }
+  return t;
+}
+
+/* The type letters of the kinds 0 to NAV_KIND_COUNT - 1, made by the
+** compiler; every kind not listed, and (through NavKind) every value
+** outside the table, is "U", commented out. */
+static constexpr tNavKinds aNavKind = MakeNavKinds();
 
 /* Returns the table entry of an item kind: that of kind 0 ("U", commented
 ** out) for any navtype outside the table, by an unsigned range check whose
@@ -708,7 +746,7 @@ static const tNavKind aNavKind[NAV_KIND_COUNT] = {
 static inline const tNavKind *NavKind(int32_t navtype) {
   uint32_t iKind = (uint32_t)navtype;
   iKind &= 0u - (uint32_t)(iKind < NAV_KIND_COUNT);
-  return &aNavKind[iKind];
+  return &aNavKind.a[iKind];
 }
 
 /* Fetches plan item iIndex into *Rec, which is cleared first so that fields
