@@ -1,10 +1,12 @@
 # Tests of the build itself rather than of the module's behaviour: the
 # public headers compile alone as C and as C++ with this build's compilers
 # (native gcc, or MinGW gcc in the windows preset), the version is the same
-# wherever it is named (the module, the pilots' text, README.md), every
-# name the developer documents cite exists, and (Windows) brivanto.dll and
-# the users' zip come out the same from two clean builds. Included from
-# the top-level CMakeLists.txt when the test suite is built.
+# wherever it is named (the module, the pilots' text, README.md), the
+# pilots' text fits an 80 by 24 screen whatever the version and README.md
+# copies its sections word for word, every name the developer documents
+# cite exists, and (Windows) brivanto.dll and the users' zip come out the
+# same from two clean builds. Included from the top-level CMakeLists.txt
+# when the test suite is built.
 
 # ---- each public header alone, as C17 and as C++17 ----
 set(BRIVANTO_PUBLIC_HEADERS brivanto.h plan_source.h)
