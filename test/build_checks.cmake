@@ -1,10 +1,12 @@
 # Tests of the build itself rather than of the module's behaviour: the
 # public headers compile alone as C and as C++ with this build's compilers
 # (native gcc, or MinGW gcc in the windows preset), the version is the same
-# wherever it is named (the module, the pilots' text, README.md), every
-# name the developer documents cite exists, and (Windows) brivanto.dll and
-# the users' zip come out the same from two clean builds. Included from
-# the top-level CMakeLists.txt when the test suite is built.
+# wherever it is named (the module, the pilots' text, README.md), the
+# pilots' text fits an 80 by 24 screen whatever the version and README.md
+# copies its sections word for word, every name the developer documents
+# cite exists, and (Windows) brivanto.dll and the users' zip come out the
+# same from two clean builds. Included from the top-level CMakeLists.txt
+# when the test suite is built.
 
 # ---- each public header alone, as C17 and as C++17 ----
 set(BRIVANTO_PUBLIC_HEADERS brivanto.h plan_source.h)
@@ -141,3 +143,76 @@ add_test(NAME doc_name_check_rejects_unknown_names
     -P ${PROJECT_SOURCE_DIR}/test/probes/probe_unknown_doc_names.cmake)
 set_tests_properties(doc_name_check_rejects_unknown_names PROPERTIES
   PASS_REGULAR_EXPRESSION "refused the three planted names, those alone")
+
+# ---- the pilots' text reads on an 80 by 24 screen, and README copies it ----
+# packaging/brivanto.txt.in filled in with the shortest version text and
+# the longest the build accepts, and the text the build made: printable
+# ASCII, 80 columns, underlines as long as their titles, sections of 24
+# lines at most (test/scripts/check_pilot_text.cmake). The longest text
+# is what the module's description "Tolvane v<text>" leaves of its field
+# (Desc in include/brivanto.h, the static_assert on MODULE_DESC in
+# src/brivanto.cpp), between numbers of 65535, the version resource's
+# largest.
+file(STRINGS ${PROJECT_SOURCE_DIR}/include/brivanto.h desc_field
+  REGEX "char Desc\\[[0-9]+\\]")
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/brivanto.cpp desc_define
+  REGEX "#define MODULE_DESC \"[^\"]*\" BRIVANTO_VERSION_TEXT")
+if(NOT desc_field MATCHES "Desc\\[([0-9]+)\\]")
+  message(FATAL_ERROR "no Desc field in include/brivanto.h")
+endif()
+set(desc_size ${CMAKE_MATCH_1})
+if(NOT desc_define MATCHES "MODULE_DESC \"([^\"]*)\"")
+  message(FATAL_ERROR "no MODULE_DESC \"...\" BRIVANTO_VERSION_TEXT in src/brivanto.cpp")
+endif()
+string(LENGTH "${CMAKE_MATCH_1}" desc_lead)
+math(EXPR pilot_max_text "${desc_size} - 1 - ${desc_lead}")
+math(EXPR pilot_letters "${pilot_max_text} - 16")
+string(REPEAT "b" ${pilot_letters} pilot_letters)
+set(pilot_text_cases
+  "0.0b0:0.0.0.0,65535.65535${pilot_letters}65535:65535.65535.65535.65535")
+set(pilot_text_args
+  -DTEMPLATE=${PROJECT_SOURCE_DIR}/packaging/brivanto.txt.in
+  -DTEXT=${BRIVANTO_USER_TEXT}
+  -DCASES=${pilot_text_cases}
+  -DMAX_TEXT=${pilot_max_text})
+set(pilot_text_check ${PROJECT_SOURCE_DIR}/test/scripts/check_pilot_text.cmake)
+add_test(NAME pilot_text_fits_screen
+  COMMAND ${CMAKE_COMMAND} ${pilot_text_args}
+    -DWORK=${CMAKE_BINARY_DIR}/pilot_text_check
+    -P ${pilot_text_check})
+set_tests_properties(pilot_text_fits_screen PROPERTIES
+  PASS_REGULAR_EXPRESSION "pilot text OK"
+  FAIL_REGULAR_EXPRESSION "check failed")
+# The check must refuse a template with one fault planted, and report it
+# alone (test/probes/probe_pilot_text_faults.cmake).
+foreach(form short_underline title_version wide_line tall_section not_ascii)
+  add_test(NAME pilot_text_check_rejects_${form}
+    COMMAND ${CMAKE_COMMAND} ${pilot_text_args}
+      -DWORK=${CMAKE_BINARY_DIR}/pilot_text_${form}
+      -DFORM=${form} -DCHECK=${pilot_text_check}
+      -DVERSION_TEXT=${BRIVANTO_VERSION_TEXT}
+      -P ${PROJECT_SOURCE_DIR}/test/probes/probe_pilot_text_faults.cmake)
+  set_tests_properties(pilot_text_check_rejects_${form} PROPERTIES
+    PASS_REGULAR_EXPRESSION "${form} refused")
+endforeach()
+
+# README.md's part for pilots holds each "-" section of the built text word
+# for word (test/scripts/check_readme_copies.cmake), and the check must
+# refuse a README with a copy changed, dropped or of no section
+# (test/probes/probe_readme_copy_faults.cmake).
+set(readme_copies_check ${PROJECT_SOURCE_DIR}/test/scripts/check_readme_copies.cmake)
+add_test(NAME readme_copies_agree
+  COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md
+    -DTEXT=${BRIVANTO_USER_TEXT} -P ${readme_copies_check})
+set_tests_properties(readme_copies_agree PROPERTIES
+  PASS_REGULAR_EXPRESSION "README copies OK"
+  FAIL_REGULAR_EXPRESSION "check failed")
+foreach(form changed_word dropped_copy stray_copy)
+  add_test(NAME readme_copy_check_rejects_${form}
+    COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md
+      -DTEXT=${BRIVANTO_USER_TEXT} -DFORM=${form} -DCHECK=${readme_copies_check}
+      -DWORK=${CMAKE_BINARY_DIR}/readme_copy_${form}
+      -P ${PROJECT_SOURCE_DIR}/test/probes/probe_readme_copy_faults.cmake)
+  set_tests_properties(readme_copy_check_rejects_${form} PROPERTIES
+    PASS_REGULAR_EXPRESSION "${form} refused")
+endforeach()
