@@ -25,7 +25,9 @@
 ** other import is a load failure. It then calls DllMain(attach),
 ** ModuleSpec, ExportPlan and DllMain(detach), each through a thunk that
 ** checks the stdcall return (ESP, EBX, ESI, EDI, EBP) and the x87 state
-** (control, status and tag words, the loaded registers). Every failure is
+** (control, status and tag words, the loaded registers). The stand-ins
+** check their calls too: WriteFile refuses a call of 0 bytes, as every
+** call the module makes holds at least one. Every failure is
 ** reported on stderr; the last line is "pe_loader: OK ..." when all held.
 ** Exit status: 0 every check held, 1 a check failed, 2 bad usage or a
 ** load failure.
@@ -371,7 +373,9 @@ static uint32_t __attribute__((stdcall)) StandinCreateFileA(
 }
 
 /* KERNEL32's WriteFile: writes n bytes of p to the open handle h and sets
-** *pWritten; returns 1 (TRUE), or 0 on a failure, real or the fault mode's. */
+** *pWritten; returns 1 (TRUE), or 0 on a failure, real or the fault mode's.
+** A call of 0 bytes is reported as a failed check (and written as
+** Windows would, as nothing). */
 static int32_t __attribute__((stdcall)) StandinWriteFile(
     uint32_t h, const void *p, uint32_t n, uint32_t *pWritten,
     void *pOverlapped) {
@@ -391,6 +395,12 @@ static int32_t __attribute__((stdcall)) StandinWriteFile(
     return 0;
   }
   *pWritten = 0;
+  if (n == 0) {
+    /* Windows takes it, but the module never has 0 bytes to write. */
+    Fail("WriteFile number ");
+    PutDec(gnWrites);
+    Put(" asked to write 0 bytes\n");
+  }
   if (giFault == FAULT_FAIL_AT && gnWrites == giFaultAt) {
     if (!giFirstFault) giFirstFault = gnWrites;
     return 0;

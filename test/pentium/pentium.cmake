@@ -17,7 +17,12 @@
 #                                  of each (test/pentium/pentium_plans.cpp)
 #   pentium_export_PLAN            the loader's file equals Wine's, loaded
 #                                  at ImageBase and relocated, under the
-#                                  x87 control words 0x027F and 0x1332
+#                                  x87 control words 0x027F and 0x1332,
+#                                  and no WriteFile of 0 bytes: the plans
+#                                  worked_example, hostile_1, hostile_2,
+#                                  signalling_nans (made from bits, as
+#                                  they are), one_buffer and two_buffers
+#                                  (files ending on the output buffer)
 #   pentium_export_empty           an empty plan: 0, and no file
 #   pentium_write_faults           short and failed writes, a failed close
 #   pentium_traps_PROBE            copies of the DLL with P6 code die of
@@ -116,7 +121,11 @@ add_dependencies(brivanto_tests pentium_i686_module)
 add_executable(pentium_plans ${pentium_dir}/pentium_plans.cpp)
 target_include_directories(pentium_plans PRIVATE ${PROJECT_SOURCE_DIR}/bench
   ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/test)
-target_link_libraries(pentium_plans PRIVATE standin_host flsupp)
+# The module linked in measures the plans of plan_sizes.h.
+target_link_libraries(pentium_plans PRIVATE brivanto_objs standin_host flsupp)
+target_compile_definitions(pentium_plans PRIVATE
+  BRIVANTO_TEST_WORKDIR="${pentium_work}"
+  BRIVANTO_TEST_DATA="${BRIVANTO_TEST_DATA_DIR}")
 brivanto_expect_version(pentium_plans)
 add_dependencies(pentium_plans brivanto)
 add_test(NAME pentium_plans
@@ -141,7 +150,8 @@ function(pentium_test name mode plan dll)
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED pentium_plans)
 endfunction()
 
-foreach(plan IN ITEMS worked_example hostile_1 hostile_2)
+foreach(plan IN ITEMS worked_example hostile_1 hostile_2 signalling_nans
+    one_buffer two_buffers)
   pentium_test(pentium_export_${plan} export ${plan} $<TARGET_FILE:brivanto>)
 endforeach()
 pentium_test(pentium_export_empty empty empty $<TARGET_FILE:brivanto>)

@@ -19,8 +19,19 @@
 **                   halfway between two hundredths, altitudes beyond the
 **                   32-bit range, Id and Name with no NUL, and kinds
 **                   without a type letter
+**   signalling_nans  items whose latitude, longitude and altitude are
+**                   signalling NaNs of both signs and every payload of
+**                   nan_records.h, made from their bits and written as
+**                   bytes (never through the x87, which would quiet them),
+**                   between ordinary items
+**   one_buffer, two_buffers  plans whose files end exactly on the
+**                   module's output buffer (PLAN_BUFFER_SIZE bytes) and on
+**                   twice it, where the last buffer is full and nothing is
+**                   left for the last flush (plan_sizes.h); Wine's file must
+**                   come out at that size
 **   empty           no item (ExportPlan refuses it; no .wine.pln is made)
-** Exit status: 0 all written, 1 an export or a write failed, 2 bad usage.
+** Exit status: 0 all written, 1 an export or a write failed or a plan
+** missed its size, 2 bad usage.
 */
 #include <float.h>
 #include <math.h>
@@ -38,7 +49,9 @@
 
 #include "flsupp.h"
 #include "module_loader.h"
+#include "nan_records.h"
 #include "plan_csv.h"
+#include "plan_sizes.h"
 #include "test_values.h"
 
 /* Room for a file path made here. */
@@ -97,6 +110,42 @@ static void HostilePlan(uint64_t iSeed, int32_t nRec, std::vector<tPlanRec> *pPl
   }
 }
 
+/* Makes into *pPlan the plan of signalling NaNs: for each pattern of
+** kaSignalNaNBits, an item with it in the latitude, the longitude and the
+** altitude, and one with it in each alone beside the ordinary bits of
+** the next pattern's row; an ordinary item first and last. */
+static void SignalNaNPlan(std::vector<tPlanRec> *pPlan) {
+  const size_t nBits = sizeof(kaSignalNaNBits) / sizeof(kaSignalNaNBits[0]);
+  tPlanRec Rec;
+  pPlan->clear();
+  MakeBitsRec(&Rec, ID_AIRPORT, "FIRST", BITS_1, BITS_2, BITS_1200);
+  pPlan->push_back(Rec);
+  for (size_t i = 0; i < nBits; i++) {
+    uint64_t iBits = kaSignalNaNBits[i];
+    uint64_t iNext = kaSignalNaNBits[(i + 1) % nBits];
+    MakeBitsRec(&Rec, ID_VOR, "ALL", iBits, iBits, iBits);
+    pPlan->push_back(Rec);
+    MakeBitsRec(&Rec, ID_NDB, "LAT", iBits, BITS_2, BITS_18000);
+    pPlan->push_back(Rec);
+    MakeBitsRec(&Rec, ID_GPS, "LON", BITS_1, iBits, BITS_17999);
+    pPlan->push_back(Rec);
+    MakeBitsRec(&Rec, 2, "ALT", iNext, BITS_2, iBits);
+    pPlan->push_back(Rec);
+  }
+  MakeBitsRec(&Rec, ID_AIRPORT, "LAST", BITS_2, BITS_1, BITS_1200);
+  pPlan->push_back(Rec);
+}
+
+/* Returns 1 when the file at zPath holds exactly nWant bytes; otherwise
+** says so and returns 0. */
+static int HasSize(const char *zPath, size_t nWant) {
+  size_t nGot = ReadBytes(zPath).size();
+  if (nGot == nWant) return 1;
+  fprintf(stderr, "pentium_plans: %s holds %u bytes, want %u\n", zPath, (unsigned)nGot,
+          (unsigned)nWant);
+  return 0;
+}
+
 /* Writes aPlan to zPath as raw records; returns 1 when all was written. */
 static int WriteRaw(const char *zPath, const std::vector<tPlanRec> &aPlan) {
   FILE *pFile = fopen(zPath, "wb");
@@ -150,6 +199,19 @@ int main(int nArg, char **azArg) {
   isOk &= MakeCase(&Mod, azArg[3], "hostile_1", aPlan);
   HostilePlan(2, 5000, &aPlan);
   isOk &= MakeCase(&Mod, azArg[3], "hostile_2", aPlan);
+  SignalNaNPlan(&aPlan);
+  isOk &= MakeCase(&Mod, azArg[3], "signalling_nans", aPlan);
+  const struct {
+    const char *zName;  /* the plan's name */
+    size_t nBytes;      /* its file's size */
+  } aEdge[] = {{"one_buffer", PLAN_BUFFER_SIZE}, {"two_buffers", 2 * PLAN_BUFFER_SIZE}};
+  for (const auto &Edge : aEdge) {
+    tSizeCase Case = SizedCase(Edge.nBytes);
+    isOk &= MakeCase(&Mod, azArg[3], Edge.zName, Case.aPlan);
+    char sPath[PATH_SIZE];
+    snprintf(sPath, sizeof(sPath), "%s/%s.wine.pln", azArg[3], Edge.zName);
+    isOk &= HasSize(sPath, Edge.nBytes);
+  }
   aPlan.clear();
   isOk &= MakeCase(&Mod, azArg[3], "empty", aPlan);
   UnloadModule(&Mod);
