@@ -2,10 +2,12 @@
 ** test_plan_source.cpp - what the module makes of hosts that do less than
 ** fill every record, or whose count changes during an export: fields the
 ** host leaves alone come out as zeros and empty texts, with nothing of
-** the previous item or of the stack in them, and counts that drop to 0 or
-** below, or grow, after the first never make it ask for an index below 0
-** nor change the order of its calls. Also the stand-in flsupp's own ways
-** of being such a host (FlsuppSetFields, FlsuppSetCounts).
+** the previous item or of the stack in them, an Id or Name the host
+** writes only the first bytes of ends where they end, and counts that drop
+** to 0 or below, or grow, after the first never make it ask for an index
+** below 0 nor change the order of its calls. Also the stand-in flsupp's
+** own ways of being such a host (FlsuppSetFields, FlsuppSetTextBytes,
+** FlsuppSetCounts).
 */
 #include <gtest/gtest.h>
 
@@ -109,6 +111,39 @@ TEST(FlsuppStandIn, CopiesOnlyTheChosenFields) {
   FlsuppSetFields(aNone, 1);
   SetPlan({Item});
   EXPECT_EQ(sizeof(tPlanRec), Copied(0).size());
+
+  /* Text byte counts cut the Id and Name short, of the fields the masks copy
+  ** alone; a count outside the field copies it whole, and so do items
+  ** past the counts and every item of a new plan. */
+  SetPlan({Item, Item});
+  const int nId = offsetof(tPlanRec, Id), nName = offsetof(tPlanRec, Name);
+  auto Run = [](int nFirst, int nSize) {
+    std::vector<int> a;
+    for (int i = nFirst; i < nFirst + nSize; i++) a.push_back(i);
+    return a;
+  };
+  const tFlsuppTextBytes aText[] = {{3, 30}};
+  FlsuppSetTextBytes(aText, 1);
+  /* Every byte but the Id's last three and the Name's last one. */
+  const int nAfterName = nName + PLAN_NAME_WIDTH;
+  std::vector<int> aWant = Run(0, nId + 3);
+  for (int i : Run(nName, 30)) aWant.push_back(i);
+  for (int i : Run(nAfterName, (int)sizeof(tPlanRec) - nAfterName)) aWant.push_back(i);
+  EXPECT_EQ(aWant, Copied(0)) << "no masks";
+  EXPECT_EQ(sizeof(tPlanRec), Copied(1).size()) << "past the counts";
+  const uint32_t aId[] = {FLSUPP_FIELD_ID}, aNav[] = {FLSUPP_FIELD_NAVTYPE};
+  FlsuppSetFields(aId, 1);
+  EXPECT_EQ(Run(nId, 3), Copied(0)) << "the Id's mask";
+  FlsuppSetFields(aNav, 1);
+  EXPECT_EQ(Run(0, 4), Copied(0)) << "the navtype's mask";
+  FlsuppSetFields(nullptr, 0);
+  const tFlsuppTextBytes aOutside[] = {{-1, PLAN_NAME_WIDTH + 1}};
+  FlsuppSetTextBytes(aOutside, 1);
+  EXPECT_EQ(sizeof(tPlanRec), Copied(0).size()) << "counts outside the fields";
+  FlsuppSetTextBytes(aText, 1);
+  SetPlan({Item});
+  EXPECT_EQ(sizeof(tPlanRec), Copied(0).size()) << "a new plan";
+  FlsuppSetTextBytes(nullptr, 0);
 }
 
 TEST(FlsuppStandIn, GivesTheScriptedCountsThenThePlans) {
@@ -206,6 +241,114 @@ TEST(PlanSource, FieldsTheHostLeavesAloneAreZeroAndEmpty) {
     EXPECT_EQ(aWant, SplitLines(ReadText(zPath))) << c.zWhat << ", through the writer";
   }
   FlsuppSetFields(nullptr, 0);
+}
+
+TEST(PlanSource, TextsTheHostCutShortEndWhereItsBytesEnd) {
+  /* Items 0, 2 and 4 (departure, a waypoint, destination) of each case
+  ** have only their first nId bytes of Id and nName of Name written, no
+  ** NUL after them; the stand-in's items hold more text and no NUL there,
+  ** which would show were those bytes copied. Items 1 and 3 fill all six
+  ** bytes of their Id, no NUL, so the record the module reuses for the
+  ** next waypoint holds a sixth byte, and the stack is filled with 'G'
+  ** bytes before each export: the line must hold the partial bytes alone,
+  ** ended by the zeros of the module's clear. (Under ASan's fake stacks
+  ** the 'G's do not reach the module's records; the items before still
+  ** do.) */
+  const char *const kPlace[] = {
+      "N10* 0.00', E20* 0.00', +001000.00", "N11* 0.00', E21* 0.00', +003000.00",
+      "N12* 0.00', E22* 0.00', +002000.00", "N13* 0.00', E23* 0.00', +004000.00",
+      "N14* 0.00', E24* 0.00', +000500.00"};
+  /* Six Id bytes and 31 Name bytes each, no NUL in either. */
+  std::vector<tPlanRec> aPlan = {
+      FilledRec('L', ID_AIRPORT, "", "", 10.0, 20.0, 1000.0),
+      FilledRec('L', ID_VOR, "", "", 11.0, 21.0, 3000.0),
+      FilledRec('L', ID_NDB, "", "", 12.0, 22.0, 2000.0),
+      FilledRec('L', ID_VOR, "", "", 13.0, 23.0, 4000.0),
+      FilledRec('L', ID_AIRPORT, "", "", 14.0, 24.0, 500.0)};
+  const char *const kPlanId[] = {"LEAVEQ", "ABCDEF", "MIDWYQ", "GHIJKL", "ARRIVQ"};
+  const char *const kPlanName[] = {
+      "THE NAME OF THE LEAVING AIRPORT", "THE NAME OF THE FIRST VOR ABEAM",
+      "THE NAME OF THE NDB HALFWAY TO.", "THE NAME OF THE SECOND VOR ON I",
+      "THE NAME OF THE ARRIVAL AIRPORT"};
+  for (size_t i = 0; i < aPlan.size(); i++) {
+    ASSERT_EQ(sizeof(aPlan[i].Id), strlen(kPlanId[i]));
+    ASSERT_EQ(sizeof(aPlan[i].Name), strlen(kPlanName[i]));
+    memcpy(aPlan[i].Id, kPlanId[i], sizeof(aPlan[i].Id));
+    memcpy(aPlan[i].Name, kPlanName[i], sizeof(aPlan[i].Name));
+  }
+  const struct {
+    int32_t nId;          /* bytes of Id written of items 0, 2 and 4 */
+    int32_t nName;        /* bytes of Name written of items 0 and 4 */
+    const char *zDeptId;  /* the Ids and Names the lines must hold */
+    const char *zMidId;
+    const char *zDestId;
+    const char *zDeptName;
+    const char *zDestName;
+  } aCase[] = {
+      {1, 1, "L", "M", "A", "T", "T"},
+      {2, 8, "LE", "MI", "AR", "THE NAME", "THE NAME"},
+      {3, 15, "LEA", "MID", "ARR", "THE NAME OF THE", "THE NAME OF THE"},
+      {4, 23, "LEAV", "MIDW", "ARRI", "THE NAME OF THE LEAVING",
+       "THE NAME OF THE ARRIVAL"},
+      {5, 30, "LEAVE", "MIDWY", "ARRIV", "THE NAME OF THE LEAVING AIRPOR",
+       "THE NAME OF THE ARRIVAL AIRPOR"},
+  };
+  for (const auto &c : aCase) {
+    const std::string zWhat = "Ids of " + std::to_string(c.nId) + " bytes, Names of " +
+                              std::to_string(c.nName);
+    SetPlan(aPlan);
+    /* Items 1 and 3 whole (a count past their fields), Name of item 2 whole. */
+    const tFlsuppTextBytes aText[] = {
+        {c.nId, c.nName}, {-1, -1}, {c.nId, -1}, {-1, -1}, {c.nId, c.nName}};
+    FlsuppSetTextBytes(aText, 5);
+
+    /* The stand-in writes those bytes alone: into a record of 0xEE bytes,
+    ** the rest of each field stays 0xEE. */
+    const std::string zFill6(6, '\xEE');
+    const std::string zFill31(31, '\xEE');
+    const char *const kWritten[][2] = {
+        {c.zDeptId, c.zDeptName}, {"ABCDEF", kPlanName[1]},
+        {c.zMidId, kPlanName[2]}, {"GHIJKL", kPlanName[3]},
+        {c.zDestId, c.zDestName}};
+    for (int32_t i = 0; i < 5; i++) {
+      tPlanRec Rec;
+      memset(&Rec, 0xEE, sizeof(Rec));
+      ASSERT_EQ(1, PlanGetItem(&Rec, i));
+      const std::string zId = kWritten[i][0], zName = kWritten[i][1];
+      EXPECT_EQ(zId + zFill6.substr(zId.size()), std::string(Rec.Id, sizeof(Rec.Id)))
+          << zWhat << ": the Id the stand-in writes of item " << i;
+      EXPECT_EQ(zName + zFill31.substr(zName.size()),
+                std::string(Rec.Name, sizeof(Rec.Name)))
+          << zWhat << ": the Name the stand-in writes of item " << i;
+    }
+
+    const std::string zDept = c.zDeptId, zDest = c.zDestId;
+    const std::vector<std::string> aWant = {
+        "[flightplan]",
+        "title=" + zDept + " to " + zDest,
+        "description=" + zDept + ", " + zDest,
+        "type=VFR",
+        "routetype=2",
+        "cruising_altitude=4000",
+        "departure_id=" + zDept + ", " + kPlace[0],
+        std::string("departure_name=") + c.zDeptName,
+        "destination_id=" + zDest + ", " + kPlace[4],
+        std::string("destination_name=") + c.zDestName,
+        "alternate_name=",
+        "waypoint.0=" + zDept + ", A, " + kPlace[0] + ",",
+        std::string("waypoint.1=ABCDEF, V, ") + kPlace[1] + ",",
+        std::string("waypoint.2=") + c.zMidId + ", N, " + kPlace[2] + ",",
+        std::string("waypoint.3=GHIJKL, V, ") + kPlace[3] + ",",
+        "waypoint.4=" + zDest + ", A, " + kPlace[4] + ",",
+        EXPECTED_CLOSING_LINE};
+    std::string zPath = TestPath("texts_in_part.pln");
+    FillStack('G');
+    ASSERT_EQ(1, ExportPlan(zPath.c_str())) << zWhat;
+    EXPECT_EQ(aWant, SplitLines(ReadText(zPath))) << zWhat << ", through ExportPlan";
+    ASSERT_EQ(1, WriteOnFilledStack(zPath, 'G')) << zWhat;
+    EXPECT_EQ(aWant, SplitLines(ReadText(zPath))) << zWhat << ", through the writer";
+  }
+  FlsuppSetTextBytes(nullptr, 0);
 }
 
 /* The calls of one export as {isItem, index} pairs. */

@@ -4,10 +4,11 @@
 ** Holds one plan in memory and serves it through PlanGetCount and
 ** PlanGetItem exactly as the host's flsupp would. An index outside the plan
 ** fills the record with zeros. A test may have it copy only some fields
-** of an item, the rest of the caller's record left as it was, and script
-** the counts PlanGetCount gives. One plan per process: set it before any
-** thread reads it, and trace calls, choose fields and script counts from
-** one thread only.
+** of an item, or only the first bytes of its Id and Name, the rest of the
+** caller's record left as it was, and script the counts PlanGetCount
+** gives. One plan per process: set it before any thread reads it, and
+** trace calls, choose fields and text bytes and script counts from one
+** thread only.
 */
 #include "flsupp.h"
 
@@ -23,6 +24,10 @@ static int32_t gCount = 0;
 /* The fields PlanGetItem copies of the first items (a FLSUPP_FIELD_ bit
 ** each); items past them are copied whole. */
 static std::vector<uint32_t> gMask;
+
+/* The bytes of the Id and Name PlanGetItem copies of the first items;
+** items past them have their texts copied whole. */
+static std::vector<tFlsuppTextBytes> gText;
 
 /* The scripted counts, and how many of them PlanGetCount has given. */
 static std::vector<int32_t> gScript;
@@ -65,6 +70,22 @@ static constexpr int FieldsTileTheRecord(size_t i, size_t nOffset) {
 static_assert(FieldsTileTheRecord(0, 0),
               "the field table covers every byte of tPlanRec, in order");
 
+/* The table entries of the Id and the Name. */
+#define FLSUPP_FIELD_ID_BIT 5
+#define FLSUPP_FIELD_NAME_BIT 6
+static_assert(FLSUPP_FIELD_ID == 1u << FLSUPP_FIELD_ID_BIT &&
+                  aField[FLSUPP_FIELD_ID_BIT].nOffset == offsetof(tPlanRec, Id),
+              "entry 5 is the Id");
+static_assert(FLSUPP_FIELD_NAME == 1u << FLSUPP_FIELD_NAME_BIT &&
+                  aField[FLSUPP_FIELD_NAME_BIT].nOffset == offsetof(tPlanRec, Name),
+              "entry 6 is the Name");
+
+/* Returns the bytes of a text field of nSize bytes that a count of nText
+** bytes copies: nText, or nSize when nText is outside 0 to nSize. */
+static size_t CopiedBytes(int32_t nText, size_t nSize) {
+  return nText >= 0 && (size_t)nText <= nSize ? (size_t)nText : nSize;
+}
+
 /* The call trace: where calls are recorded, its room, and calls so far. */
 static tFlsuppCall *gTrace = nullptr;
 static int32_t gTraceMax = 0;
@@ -91,6 +112,7 @@ FLSUPP_API void FlsuppSetPlan(const tPlanRec *aRec, int32_t nRec) {
   }
   gCount = nRec;
   gMask.clear();
+  gText.clear();
   gScript.clear();
   gScriptUsed = 0;
 }
@@ -100,6 +122,14 @@ FLSUPP_API void FlsuppSetFields(const uint32_t *aMask, int32_t nMask) {
     gMask.assign(aMask, aMask + nMask);
   } else {
     gMask.clear();
+  }
+}
+
+FLSUPP_API void FlsuppSetTextBytes(const tFlsuppTextBytes *aText, int32_t nText) {
+  if (aText && nText > 0) {
+    gText.assign(aText, aText + nText);
+  } else {
+    gText.clear();
   }
 }
 
@@ -133,15 +163,23 @@ FLSUPP_API int32_t FLSUPP_CALL PlanGetItem(tPlanRec *rec, int32_t index) {
     return 0;
   }
   const tPlanRec *pItem = &gPlan[(size_t)index];
-  if ((size_t)index >= gMask.size()) {
+  int isMasked = (size_t)index < gMask.size();
+  int isCut = (size_t)index < gText.size();
+  if (!isMasked && !isCut) {
     memcpy(rec, pItem, sizeof(*rec));
     return 1;
   }
+  uint32_t iMask = isMasked ? gMask[(size_t)index] : FLSUPP_FIELDS_ALL;
   for (int i = 0; i < FLSUPP_FIELD_COUNT; i++) {
-    if (gMask[(size_t)index] & (1u << i)) {
-      memcpy((char *)rec + aField[i].nOffset,
-             (const char *)pItem + aField[i].nOffset, aField[i].nSize);
+    if (!(iMask & (1u << i))) continue;
+    size_t nSize = aField[i].nSize;
+    if (isCut && i == FLSUPP_FIELD_ID_BIT) {
+      nSize = CopiedBytes(gText[(size_t)index].nId, nSize);
+    } else if (isCut && i == FLSUPP_FIELD_NAME_BIT) {
+      nSize = CopiedBytes(gText[(size_t)index].nName, nSize);
     }
+    memcpy((char *)rec + aField[i].nOffset,
+           (const char *)pItem + aField[i].nOffset, nSize);
   }
   return 1;
 }

@@ -7,7 +7,9 @@
 ** test hands it with FlsuppSetPlan. It can also record every call the
 ** module makes, so tests can check the order of calls, copy only chosen
 ** fields of an item (FlsuppSetFields), as a host that fills part of the
-** record does, and answer PlanGetCount from a scripted sequence of counts
+** record does, or only the first bytes of its Id and Name with no NUL
+** after them (FlsuppSetTextBytes), as a host that fills part of a text
+** field does, and answer PlanGetCount from a scripted sequence of counts
 ** (FlsuppSetCounts), as a host whose plan changes during an export does.
 ** Never shipped.
 */
@@ -33,6 +35,14 @@ typedef struct tFlsuppCall {
   int32_t index;   /* index asked for by PlanGetItem; 0 for PlanGetCount */
 } tFlsuppCall;
 
+/* How many bytes of an item's Id and Name PlanGetItem copies, from the
+** first, for FlsuppSetTextBytes; a count outside 0 to the field's size
+** copies the field whole. */
+typedef struct tFlsuppTextBytes {
+  int32_t nId;    /* bytes of the Id copied */
+  int32_t nName;  /* bytes of the Name copied */
+} tFlsuppTextBytes;
+
 /* The fields of a tPlanRec, a bit each, for FlsuppSetFields: bit i is
 ** the record's i-th field in declaration order. */
 #define FLSUPP_FIELD_NAVTYPE (1u << 0)
@@ -52,7 +62,7 @@ extern "C" {
 
 /* Makes aRec[0..nRec-1] the current plan (copied); PlanGetCount then
 ** returns nRec, even when it is zero or negative. Every item is copied
-** whole again and no scripted count is left. */
+** whole again, texts and all, and no scripted count is left. */
 FLSUPP_API void FlsuppSetPlan(const tPlanRec *aRec, int32_t nRec);
 
 /* Makes PlanGetItem copy of item i (0 to nMask-1) only the fields whose
@@ -60,6 +70,14 @@ FLSUPP_API void FlsuppSetPlan(const tPlanRec *aRec, int32_t nRec);
 ** caller's record as it was; items from nMask on, and every item when
 ** aMask is NULL, are copied whole. The masks are copied. */
 FLSUPP_API void FlsuppSetFields(const uint32_t *aMask, int32_t nMask);
+
+/* Makes PlanGetItem copy of the Id and Name of item i (0 to nText-1), of
+** those FlsuppSetFields has it copy, only their first aText[i].nId and
+** aText[i].nName bytes, leaving the rest of each field in the caller's
+** record as it was; items from nText on, and every item when aText is
+** NULL, have their texts copied whole. The counts are copied; a new plan
+** drops them. */
+FLSUPP_API void FlsuppSetTextBytes(const tFlsuppTextBytes *aText, int32_t nText);
 
 /* Makes the next nCount calls of PlanGetCount return aCount[0],
 ** aCount[1], ... in turn, and the plan's count after them; the counts are
