@@ -323,6 +323,8 @@ struct tModuleX87 {
     __asm__ __volatile__("fldcw %0" : : "m"(iCw) : "memory");
   }
   ~tModuleX87() { __asm__ __volatile__("fldenv %0" : : "m"(aSaved) : "memory"); }
+#else
+  tModuleX87() {}
 #endif
 };
 
