@@ -25,7 +25,7 @@ all: build-linux
 help:
 	@echo "make demo            build the module and the stand-in host only (build/demo/bin),"
 	@echo "                     export samples/worked_example.csv and print the file"
-	@echo "make test            every suite: linux, windows (Wine), sanitize, tsan, a 30 s fuzz run,"
+	@echo "make test            every suite: linux, windows (Wine), sanitize, tsan, the fuzz runs,"
 	@echo "                     side by side, logs in build/test-logs; ends on \"N passed, N failed\""
 	@echo "                     (runs make tools first; as root it installs packages)"
 	@echo "make tools           install (as root) or name the packages the suites need"
@@ -34,9 +34,12 @@ help:
 	@echo "                     an emulated Pentium (qemu-i386 -cpu pentium) (build/windows/bin)"
 	@echo "make test-sanitize   the native suite under ASan and UBSan (build/sanitize)"
 	@echo "make test-tsan       the native suite under ThreadSanitizer (build/tsan)"
-	@echo "make test-fuzz       the libFuzzer target for FUZZ_TEST_SECONDS (30 s)"
+	@echo "make test-fuzz       the fuzz target: x86-64 for FUZZ_TEST_SECONDS (30 s), 32-bit x86 with"
+	@echo "                     the DLL's code for FUZZ32_TEST_SECONDS (20 s), and the gcc -m32 build"
+	@echo "                     over the seeds and corpora (test-fuzz64, test-fuzz32, test-fuzz32-gcc)"
 	@echo "make test-numbers    the module's numbers against glibc over NUMBERS_COUNT (10^8) random doubles"
-	@echo "make fuzz            the libFuzzer target until stopped (FUZZ_ARGS: libFuzzer flags)"
+	@echo "make fuzz            the x86-64 libFuzzer target until stopped (FUZZ_ARGS: libFuzzer flags)"
+	@echo "make fuzz32          the same for the 32-bit x86 target"
 	@echo "make package         dist/brivanto-<version>-win32.zip for users (build/package)"
 	@echo "make bench           time the export against its floors (Google Benchmark), the x86-64"
 	@echo "                     build and the 32-bit one with the DLL's i586/x87 code (bench32)"
@@ -178,11 +181,24 @@ package: package-tools
 # ---- Hardening: sanitizers and the fuzzer ----
 #   make test-sanitize  the Linux suite under ASan and UBSan (gcc)
 #   make test-tsan      the Linux suite under ThreadSanitizer (gcc)
-#   make test-fuzz      the fuzz target for FUZZ_TEST_SECONDS (30 s)
-#   make fuzz           the fuzz target until stopped; FUZZ_ARGS takes
+#   make test-fuzz      the three fuzz parts below, one after another, each
+#                       one's time and exit status printed, then whether
+#                       their three seed writers wrote the same seeds
+#     test-fuzz64       the x86-64 libFuzzer target (preset fuzz) for
+#                       FUZZ_TEST_SECONDS (30 s)
+#     test-fuzz32       the 32-bit one with the DLL's code generation
+#                       (preset fuzz32: clang's i386 libFuzzer, i586, x87):
+#                       fuzz/regressions/, then FUZZ32_TEST_SECONDS (20 s)
+#                       from its seeds and both corpora
+#     test-fuzz32-gcc   the same target by gcc -m32 (preset fuzz32-gcc),
+#                       without libFuzzer: its seeds, fuzz/regressions/
+#                       and both corpora replayed (fuzz/fuzz_replay.cpp)
+#   make fuzz           the x86-64 target until stopped; FUZZ_ARGS takes
 #                       libFuzzer flags (-jobs=2 -workers=2, -runs=N, ...)
-# clang 14 and its runtimes are installed when running as root
-# (fuzz/fuzz-tools.sh). Reports land in build/fuzz/ as crash-* files.
+#   make fuzz32         the 32-bit target the same way
+# clang 14 and its runtimes, i386 ones too, and gcc's 32-bit libraries are
+# installed when running as root (fuzz/fuzz-tools.sh). Reports land in
+# build/fuzz/ and build/fuzz32/ as crash-* files.
 
 FUZZ_BIN := build/fuzz/bin
 FUZZ_SEEDS := build/fuzz/seeds
@@ -191,8 +207,19 @@ FUZZ_TEST_SECONDS ?= 30
 FUZZ_MAX_LEN ?= 61504
 FUZZ_ARGS ?=
 FUZZ_FLAGS = -max_len=$(FUZZ_MAX_LEN) -artifact_prefix=build/fuzz/ -print_final_stats=1
+FUZZ32_BIN := build/fuzz32/bin
+FUZZ32_SEEDS := build/fuzz32/seeds
+FUZZ32_CORPUS ?= build/fuzz32/corpus
+FUZZ32_TEST_SECONDS ?= 20
+FUZZ32_FLAGS = -max_len=$(FUZZ_MAX_LEN) -artifact_prefix=build/fuzz32/ -print_final_stats=1
+FUZZ32_GCC_BIN := build/fuzz32-gcc/bin
+FUZZ32_GCC_SEEDS := build/fuzz32-gcc/seeds
+# The inputs the fuzzers have reported, kept with their fixes.
+FUZZ_REGRESSIONS = $(filter-out %/README.txt,$(wildcard fuzz/regressions/*))
+FUZZ_PARTS := test-fuzz64 test-fuzz32 test-fuzz32-gcc
 
 .PHONY: build-sanitize test-sanitize build-tsan test-tsan fuzz-tools build-fuzz test-fuzz fuzz
+.PHONY: test-fuzz64 build-fuzz32 test-fuzz32 fuzz32 build-fuzz32-gcc test-fuzz32-gcc
 
 build-sanitize: gtest-tools
 	cmake --preset sanitize
@@ -219,12 +246,61 @@ build-fuzz: fuzz-tools
 	mkdir -p $(FUZZ_SEEDS) $(FUZZ_CORPUS)
 	$(FUZZ_BIN)/brivanto_fuzz_seeds $(FUZZ_SEEDS)
 
-test-fuzz: build-fuzz
+test-fuzz64: build-fuzz
 	$(FUZZ_BIN)/brivanto_fuzz $(FUZZ_FLAGS) -max_total_time=$(FUZZ_TEST_SECONDS) \
 	  $(FUZZ_CORPUS) $(FUZZ_SEEDS)
 
 fuzz: build-fuzz
 	$(FUZZ_BIN)/brivanto_fuzz $(FUZZ_FLAGS) $(FUZZ_ARGS) $(FUZZ_CORPUS) $(FUZZ_SEEDS)
+
+# The 32-bit builds write their seeds as the x86-64 one does; the x86-64
+# corpus is read too (new inputs go to the 32-bit one).
+build-fuzz32: fuzz-tools
+	cmake --preset fuzz32
+	cmake --build --preset fuzz32 -j $(JOBS)
+	rm -rf $(FUZZ32_SEEDS)
+	mkdir -p $(FUZZ32_SEEDS) $(FUZZ32_CORPUS) $(FUZZ_CORPUS)
+	$(FUZZ32_BIN)/brivanto_fuzz_seeds $(FUZZ32_SEEDS)
+
+# (Given no file, libFuzzer would fuzz until stopped: no regressions, no run.)
+test-fuzz32: build-fuzz32
+	$(if $(FUZZ_REGRESSIONS),$(FUZZ32_BIN)/brivanto_fuzz $(FUZZ32_FLAGS) $(FUZZ_REGRESSIONS))
+	$(FUZZ32_BIN)/brivanto_fuzz $(FUZZ32_FLAGS) -max_total_time=$(FUZZ32_TEST_SECONDS) \
+	  $(FUZZ32_CORPUS) $(FUZZ32_SEEDS) $(FUZZ_CORPUS)
+
+fuzz32: build-fuzz32
+	$(FUZZ32_BIN)/brivanto_fuzz $(FUZZ32_FLAGS) $(FUZZ_ARGS) $(FUZZ32_CORPUS) $(FUZZ32_SEEDS) \
+	  $(FUZZ_CORPUS)
+
+build-fuzz32-gcc: fuzz-tools
+	cmake --preset fuzz32-gcc
+	cmake --build --preset fuzz32-gcc -j $(JOBS)
+	rm -rf $(FUZZ32_GCC_SEEDS)
+	mkdir -p $(FUZZ32_GCC_SEEDS) $(FUZZ32_CORPUS) $(FUZZ_CORPUS)
+	$(FUZZ32_GCC_BIN)/brivanto_fuzz_seeds $(FUZZ32_GCC_SEEDS)
+
+test-fuzz32-gcc: build-fuzz32-gcc
+	$(FUZZ32_GCC_BIN)/brivanto_fuzz_replay $(FUZZ32_GCC_SEEDS) $(FUZZ_REGRESSIONS) \
+	  $(FUZZ_CORPUS) $(FUZZ32_CORPUS)
+
+# Every part runs, whatever the one before gave; then the seeds of the
+# three builds must be the same bytes (a signalling NaN made quiet on its
+# way into a 32-bit build's seed would differ). Fails if anything failed.
+test-fuzz:
+	@rc=0; times=; \
+	for part in $(FUZZ_PARTS); do \
+	  start=$$(date +%s); \
+	  $(MAKE) --no-print-directory $$part; code=$$?; \
+	  [ $$code -eq 0 ] || rc=1; \
+	  line="$$part: $$(( $$(date +%s) - start )) s, exit $$code"; \
+	  echo "==== test-fuzz: $$line ===="; times="$$times  $$line\n"; \
+	done; \
+	if diff -r $(FUZZ_SEEDS) $(FUZZ32_SEEDS) && diff -r $(FUZZ_SEEDS) $(FUZZ32_GCC_SEEDS); then \
+	  times="$$times  seeds: the three builds wrote the same\n"; \
+	else \
+	  rc=1; times="$$times  seeds: the builds wrote different seeds (diff above)\n"; \
+	fi; \
+	printf "==== test-fuzz ====\n$$times"; exit $$rc
 
 # ---- make test ----
 # First the packages of every suite, by each tool script in turn (installed

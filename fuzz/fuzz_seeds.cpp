@@ -3,18 +3,19 @@
 **
 ** The worked Seattle to Portland plan and the records a careless host could
 ** hand over: NaN, infinities, huge and denormal reals, the edges of the
-** 32-bit saturation, kinds far outside the table, Ids and Names with no NUL
-** or with line ends, counts of zero and below, counts past the records
-** given, a highest altitude on either side of the IFR edge, a plan as long
-** as an input can hold. make_seeds.cpp writes them out as the fuzzer's
+** 32-bit saturation, signalling NaNs set by their bits (in every real,
+** and in lat, lon and alt alone), kinds far outside the table, Ids and
+** Names with no NUL or with line ends, counts of zero and below, counts
+** past the records given, a highest altitude on either side of the IFR
+** edge, a plan as long as an input can hold. make_seeds.cpp writes them out as the fuzzer's
 ** starting corpus; the test suite replays each of them through
 ** RunFuzzInput.
 */
 #include <float.h>
 #include <math.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
-
 
 #include "fuzz_check.h"
 #include "test_values.h"
@@ -44,6 +45,23 @@ void SetAllReals(tPlanRec *Rec, double d) {
   Rec->ete = Rec->Tete = Rec->fuel = Rec->Tfuel = d;
   Rec->headingXXX = Rec->correctedheading = Rec->correctedvelocity = d;
 }
+
+/* Sets the double at byte iOffset of Rec to the bits iBits, byte for
+** byte: a signalling NaN stays one (a load into the x87, as a 32-bit
+** build's double may take, would make it quiet). */
+void SetRealBits(tPlanRec *Rec, size_t iOffset, uint64_t iBits) {
+  memcpy((char *)Rec + iOffset, &iBits, sizeof(iBits));
+}
+
+/* The signalling NaNs, by their bits: either sign, the smallest payload
+** (the low word alone, its lowest bit), the largest, the low word alone
+** full, the high word alone (its lowest bit and its highest below the
+** quiet bit). */
+const uint64_t kaSignalNaNBits[] = {
+    UINT64_C(0x7FF0000000000001), UINT64_C(0xFFF0000000000001),
+    UINT64_C(0x7FF7FFFFFFFFFFFF), UINT64_C(0xFFF7FFFFFFFFFFFF),
+    UINT64_C(0x7FF00000FFFFFFFF), UINT64_C(0xFFF0000080000000),
+    UINT64_C(0x7FF0000100000000), UINT64_C(0xFFF4000000000000)};
 
 /* Returns the four items of the worked example. */
 std::vector<tPlanRec> Worked(void) {
@@ -90,6 +108,35 @@ std::vector<tFuzzSeed> FuzzSeeds(void) {
 
   /* Reals no position or altitude can show as they are. */
   Add("nan", 3, AllRealsEach({kQuietNaN, kNegQuietNaN, kQuietNaN}));
+  /* Signalling NaNs: one item per NaN with every real of it that NaN,
+  ** then each NaN in one of lat, lon and alt alone, beside ordinary
+  ** values and altitudes below the IFR edge. A NaN is never the highest
+  ** altitude, and is taken as 0 by the altitude fields. */
+  {
+    std::vector<tPlanRec> aAll, aOne;
+    static const size_t aiField[] = {offsetof(tPlanRec, lat), offsetof(tPlanRec, lon),
+                                     offsetof(tPlanRec, alt)};
+    for (uint64_t iBits : kaSignalNaNBits) {
+      tPlanRec Rec = Item(9, "SN", "S", 0, 0, 0);
+      /* The reals lie side by side, lat to freq and magdev to
+      ** correctedvelocity. */
+      for (size_t iAt = offsetof(tPlanRec, lat); iAt <= offsetof(tPlanRec, freq); iAt += 8) {
+        SetRealBits(&Rec, iAt, iBits);
+      }
+      for (size_t iAt = offsetof(tPlanRec, magdev);
+           iAt <= offsetof(tPlanRec, correctedvelocity); iAt += 8) {
+        SetRealBits(&Rec, iAt, iBits);
+      }
+      aAll.push_back(Rec);
+      for (size_t iAt : aiField) {
+        tPlanRec One = Item(3, "SF", "", 47.45, -122.3, 9000.0);
+        SetRealBits(&One, iAt, iBits);
+        aOne.push_back(One);
+      }
+    }
+    Add("signalling_nans", (int32_t)aAll.size(), aAll);
+    Add("signalling_nan_fields", (int32_t)aOne.size(), aOne);
+  }
   Add("infinities", 2, AllRealsEach({kInf, -kInf}));
   Add("huge", 4, AllRealsEach({1e300, -1e300, DBL_MAX, -DBL_MAX}));
   Add("denormals", 4, AllRealsEach({4.9e-324, -4.9e-324, DBL_MIN / 2, -0.0}));

@@ -12,7 +12,7 @@
 # A suite's log is printed when it and every suite before it in the list
 # have ended. A suite that reaches ctest's summary counts its tests (the
 # skipped ones among the passed, as ctest counts them); one that does not
-# (the fuzz run, or a suite whose build failed) counts as one test, passed
+# (the fuzz runs, or a suite whose build failed) counts as one test, passed
 # when it exits with 0. The table and the last line are also kept in
 # LOG-DIR/summary.txt. Exits 1 when anything failed.
 set -u
