@@ -122,10 +122,11 @@ if(WIN32)
   set_tests_properties(dll_and_zip_reproducible PROPERTIES TIMEOUT 900)
 endif()
 
-# ---- every name the developer documents cite exists ----
-# The backticked names of docs/*.md and CONTRIBUTING.md are held to the
-# tree (test/scripts/check_doc_names.cmake), and the check must refuse a
-# copy of the documents with three names planted that the code lacks
+# ---- every name the documents cite exists ----
+# The backticked names of docs/*.md, CONTRIBUTING.md and README.md are
+# held to the tree (test/scripts/check_doc_names.cmake), and the check
+# must refuse a copy of the documents with five names planted that the
+# code lacks, three in docs/testing.md and two in README.md
 # (test/probes/probe_unknown_doc_names.cmake).
 add_test(NAME doc_names_exist
   COMMAND ${CMAKE_COMMAND} -DDOCS=${PROJECT_SOURCE_DIR}
@@ -140,4 +141,4 @@ add_test(NAME doc_name_check_rejects_unknown_names
     -DCHECK=${PROJECT_SOURCE_DIR}/test/scripts/check_doc_names.cmake
     -P ${PROJECT_SOURCE_DIR}/test/probes/probe_unknown_doc_names.cmake)
 set_tests_properties(doc_name_check_rejects_unknown_names PROPERTIES
-  PASS_REGULAR_EXPRESSION "refused the three planted names, those alone")
+  PASS_REGULAR_EXPRESSION "refused the five planted names, those alone")
