@@ -108,6 +108,17 @@ brivanto_version_stale(FORM text)
 brivanto_version_stale(FORM numbers)
 brivanto_version_stale(FORM name)
 
+# The configure step itself refuses a version text that differs from the
+# four numbers in any part, and takes the right one: the lines of
+# CMakeLists.txt that set and check the version, configured with each part
+# wrong (test/scripts/check_version_text_refused.cmake).
+add_test(NAME version_text_check_refuses_each_part
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}
+    -DWORK=${CMAKE_BINARY_DIR}/version_text_check
+    -P ${PROJECT_SOURCE_DIR}/test/scripts/check_version_text_refused.cmake)
+set_tests_properties(version_text_check_refuses_each_part PROPERTIES
+  PASS_REGULAR_EXPRESSION "refused each of the four parts wrong")
+
 # ---- 32-bit Windows: two clean builds give the same DLL and users' zip ----
 if(WIN32)
   add_test(NAME dll_and_zip_reproducible
