@@ -87,20 +87,17 @@ inline int32_t PrintfDegrees(double dValue) {
   return (int32_t)dValue;
 }
 
-/* Returns the minutes' text made of zFixed, a "%.2f" text of them: its
-** whole part zero-filled to REF_MINUTES_WHOLE_MIN digits (after a sign);
-** a text without digits first ("nan", "-inf") as it is. */
+/* Returns the minutes' text made of zFixed, a "%.2f" text of them: the
+** whole part of minutes from 0 up zero-filled to REF_MINUTES_WHOLE_MIN
+** digits; a text that does not start with a digit ("nan", "-inf", the
+** negative minutes no position has, which only the module's own minutes
+** functions are handed) as it is. */
 inline std::string RefMinutesOfFixed(const std::string &zFixed) {
-  size_t iDigit = zFixed.compare(0, 1, "-") == 0 ? 1 : 0;
-  if (iDigit >= zFixed.size() || zFixed[iDigit] < '0' || zFixed[iDigit] > '9') {
-    return zFixed;
-  }
-  size_t nWhole = zFixed.find('.', iDigit);
-  nWhole = (nWhole == std::string::npos ? zFixed.size() : nWhole) - iDigit;
+  if (zFixed.empty() || zFixed[0] < '0' || zFixed[0] > '9') return zFixed;
+  size_t nWhole = zFixed.find('.');
+  if (nWhole == std::string::npos) nWhole = zFixed.size();
   std::string z = zFixed;
-  if (nWhole < REF_MINUTES_WHOLE_MIN) {
-    z.insert(iDigit, REF_MINUTES_WHOLE_MIN - nWhole, '0');
-  }
+  if (nWhole < REF_MINUTES_WHOLE_MIN) z.insert(0, REF_MINUTES_WHOLE_MIN - nWhole, '0');
   return z;
 }
 

@@ -977,20 +977,17 @@ TEST(Reference, PrintfFormatsAndTextsAgree) {
 }
 
 /* RefMinutesOfFixed makes a "%.2f" text the minutes' text: zeros before a
-** whole part shorter than REF_MINUTES_WHOLE_MIN digits (after the sign),
-** nothing else changed, and a text without digits left as it is. */
+** whole part shorter than REF_MINUTES_WHOLE_MIN digits, nothing else
+** changed, and a text that does not start with a digit left as it is. */
 TEST(Reference, MinutesOfFixedZeroFillsTheWholePartAlone) {
   for (const char *zFixed : {"0.00", "5.00", "9.99", "10.00", "63.99", "123.45",
-                             "59999999871150981120.00", "-0.00", "-7.50"}) {
+                             "59999999871150981120.00"}) {
     const std::string z = zFixed;
-    const std::string zGot = RefMinutesOfFixed(z);
-    const size_t iDigit = z[0] == '-' ? 1 : 0;
-    const size_t nWhole = z.find('.') - iDigit;
+    const size_t nWhole = z.find('.');
     const size_t nFill = nWhole < REF_MINUTES_WHOLE_MIN ? REF_MINUTES_WHOLE_MIN - nWhole : 0;
-    EXPECT_EQ(z.size() + nFill, zGot.size()) << z;
-    EXPECT_EQ(z.substr(0, iDigit) + std::string(nFill, '0') + z.substr(iDigit), zGot) << z;
+    EXPECT_EQ(std::string(nFill, '0') + z, RefMinutesOfFixed(z)) << z;
   }
-  for (const char *zOther : {"nan", "-nan", "inf", "-inf", ""}) {
+  for (const char *zOther : {"nan", "-nan", "inf", "-inf", "-0.00", "-7.50", ""}) {
     EXPECT_EQ(zOther, RefMinutesOfFixed(zOther));
   }
 }
