@@ -14,7 +14,8 @@
 ** What it alone catches among the three readers of written files: it runs
 ** on both platforms, so it alone reads back random plans that the DLL
 ** writes under Wine. The fuzz checker (fuzz/fuzz_check.cpp, Linux only)
-** alone models every line of any record against glibc's printf; the
+** alone holds every line of any record to the harness's reference
+** (reference_lines.h: glibc's printf and exact arithmetic); the
 ** expected file (test/data/worked_example.pln.in) alone pins the literal
 ** bytes, CR LF included.
 */
