@@ -8,8 +8,10 @@
 **
 **   MakePlan          the random plan of n items (fixed seed)
 **   BenchCruiseAlt    its highest altitude, as the module finds it
-**   FormatFloorWrite  the plan file with the module's printf formats, in one
-**                     loop over an array of the items (the formatting floor)
+**   FormatFloorWrite  the plan file with printf's formats of its fields and
+**                     lines (the harness's reference, test/reference_lines.h),
+**                     in one loop over an array of the items (the formatting
+**                     floor)
 **   LimitWrite        the host calls one export makes and the system's
 **                     writes of the finished bytes in PLAN_BUFFER_SIZE
 **                     pieces, nothing formatted (the true limit)
@@ -44,7 +46,7 @@
 #include "bench_spill.h"
 #include "brivanto_int.h"
 #include "plan_source.h"
-#include "test_oracles.h"
+#include "reference_lines.h"
 
 /* The closing line's texts, as the module writes them. */
 #define BENCH_BANNER "brivanto v" BRIVANTO_EXPECTED_VERSION_TEXT
@@ -61,8 +63,8 @@
 #define BENCH_NAME_WIDTH ((int)sizeof(((tPlanRec *)0)->Name))
 
 /* The item kinds the plans are drawn from: 0 to 24, every listed one
-** among them. */
-#define N_LETTER 25
+** among them (test_values.h). */
+#define N_LETTER KIND_DRAWN_END
 
 /* Type letters of the kinds 0 to N_LETTER - 1; NULL marks a kind without
 ** one. */
@@ -144,8 +146,9 @@ static double BenchCruiseAlt(const tPlanRec *aRec, int32_t nRec) {
 }
 
 /* Writes the position text of dValue into sOut (BENCH_POS_SIZE bytes):
-** hemisphere letter zNeg or zPos, whole degrees, minutes. The plans hold
-** positions on the globe only, so the degrees fit an int. */
+** hemisphere letter zNeg or zPos, whole degrees, minutes, by the
+** reference's REF_POSITION_FORMAT. The plans hold positions on the globe
+** only, so the degrees fit an int and the minutes are finite. */
 static void FloorPosition(double dValue, const char *zNeg, const char *zPos,
                           char *sOut) {
   const char *zHemi = zPos;
@@ -158,11 +161,12 @@ static void FloorPosition(double dValue, const char *zNeg, const char *zPos,
   int iDeg = (int)dValue;
   double dMin = 100.0 * (dValue - iDeg);
   dMin = 60.0 * dMin / 100.0;
-  snprintf(sOut, BENCH_POS_SIZE, "%s%d* %0.2f'", zHemi, iDeg, dMin);
+  snprintf(sOut, BENCH_POS_SIZE, REF_POSITION_FORMAT, zHemi, iDeg,
+           REF_MINUTES_WIDTH, dMin);
 }
 
 /* The formatting floor: writes the plan file for aRec[0..nRec-1] (highest
-** altitude dCruiseAlt) to zPath with the module's formats, in one loop over
+** altitude dCruiseAlt) to zPath with the reference's printf formats, in one loop over
 ** the array, through a C library stream in text mode (CR LF line ends on
 ** Windows, the bytes the module writes itself); returns 1 when the file was written and closed. Never inlined,
 ** so callgrind can count it. */
@@ -187,13 +191,13 @@ __attribute__((noinline)) static int FormatFloorWrite(const char *zPath,
   fprintf(OutFile, "cruising_altitude=%d\n", (int)dCruiseAlt);
   FloorPosition(pDept->lat, "S", "N", sLat);
   FloorPosition(pDept->lon, "W", "E", sLon);
-  fprintf(OutFile, "departure_id=%.*s, %s, %s, %0+7d.00\n", BENCH_ID_WIDTH,
-          pDept->Id, sLat, sLon, (int)pDept->alt);
+  fprintf(OutFile, REF_END_START REF_PLACE_FORMAT "\n", "departure",
+          BENCH_ID_WIDTH, pDept->Id, sLat, sLon, (int)pDept->alt);
   fprintf(OutFile, "departure_name=%.*s\n", BENCH_NAME_WIDTH, pDept->Name);
   FloorPosition(pDest->lat, "S", "N", sLat);
   FloorPosition(pDest->lon, "W", "E", sLon);
-  fprintf(OutFile, "destination_id=%.*s, %s, %s, %0+7d.00\n", BENCH_ID_WIDTH,
-          pDest->Id, sLat, sLon, (int)pDest->alt);
+  fprintf(OutFile, REF_END_START REF_PLACE_FORMAT "\n", "destination",
+          BENCH_ID_WIDTH, pDest->Id, sLat, sLon, (int)pDest->alt);
   fprintf(OutFile, "destination_name=%.*s\n", BENCH_NAME_WIDTH, pDest->Name);
   fprintf(OutFile, "alternate_name=\n");
   int32_t iIgnore = 0;
@@ -211,9 +215,9 @@ __attribute__((noinline)) static int FormatFloorWrite(const char *zPath,
     }
     FloorPosition(pRec->lat, "S", "N", sLat);
     FloorPosition(pRec->lon, "W", "E", sLon);
-    fprintf(OutFile, "%swaypoint.%d=%.*s, %s, %s, %s, %0+7d.00,\n", zComment,
-            (int)(iCur - iIgnore), BENCH_ID_WIDTH, pRec->Id, zLetter, sLat,
-            sLon, (int)pRec->alt);
+    fprintf(OutFile, REF_WAYPOINT_START REF_PLACE_FORMAT REF_WAYPOINT_END "\n",
+            zComment, (int)(iCur - iIgnore), BENCH_ID_WIDTH, pRec->Id, zLetter,
+            sLat, sLon, (int)pRec->alt);
   }
   fprintf(OutFile, ";created using ** %s ** %s\n", BENCH_BANNER,
           BENCH_ATTRIBUTION);

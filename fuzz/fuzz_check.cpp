@@ -2,15 +2,18 @@
 ** fuzz_check.cpp - runs one fuzz input through the module and checks the
 ** result.
 **
-** The checks know the plan file's grammar and compute what each field must
+** The checks know the plan file's grammar and compute what each line must
 ** hold from the records themselves (type letters, numbering, VFR/IFR, the
-** saturated altitudes, degrees and minutes), without the writer's code.
-** Whole numbers are written here digit by digit. For the reals (the
-** minutes of a position and the dump's "%f" values) glibc's snprintf is the
-** oracle: in the C locale, with every floating-point exception masked and
-** rounding to nearest, it writes the exact decimal value of a double
-** rounded half to even, which is what the module must write; the checks
-** set that state around each call themselves (tOracleEnv), whatever the
+** saturated altitudes, degrees and minutes), without the writer's code:
+** the departure_id, destination_id and waypoint lines are the harness's
+** reference (test/reference_lines.h), the other lines are written here,
+** whole numbers digit by digit. For the reals (the minutes of a position,
+** through the reference, and the dump's "%f" values) glibc's snprintf and
+** the exact "%.2f" of test_oracles.h are the oracles: in the C locale,
+** with every floating-point exception masked and rounding to nearest,
+** snprintf writes the exact decimal value of a double rounded half to
+** even, which is what the module must write; the checks set that state
+** around each of the oracles' calls themselves (tOracleEnv), whatever the
 ** caller's. Texts are compared byte for byte, so Ids and Names holding
 ** line ends, commas or any other byte are checked like the rest.
 */
@@ -28,8 +31,7 @@
 
 #include "brivanto_int.h"
 #include "flsupp.h"
-#include "printf_position.h"
-#include "test_oracles.h"
+#include "reference_lines.h"
 
 namespace {
 
@@ -38,9 +40,6 @@ const char kSentinel[] = "earlier content\n";
 
 /* The closing line every plan file ends with. */
 const char kClosing[] = EXPECTED_CLOSING_LINE "\n";
-
-/* Longest position text: the 128-byte buffer less its NUL. */
-const size_t kMaxPosition = 127;
 
 /* Whether ExportPlan runs with invalid operation, division by zero and
 ** overflow unmasked (see FuzzTrapFpExceptions). */
@@ -119,15 +118,6 @@ std::string Decimal(int64_t i) {
   return (i < 0 ? "-" : "") + Digits(u);
 }
 
-/* Returns the altitude field of a saturated altitude: always a sign, the
-** digits zero-filled so that sign and digits take at least 7 characters,
-** then ".00". */
-std::string AltitudeText(int32_t i) {
-  std::string zDigits = Digits(i < 0 ? 0 - (uint64_t)(int64_t)i : (uint64_t)i);
-  while (1 + zDigits.size() < 7) zDigits = "0" + zDigits;
-  return (i < 0 ? "-" : "+") + zDigits + ".00";
-}
-
 /* Returns the text of a field: its bytes up to a NUL or its width. */
 std::string FieldText(const char *aField, size_t nWidth) {
   size_t n = 0;
@@ -186,14 +176,12 @@ std::string FixedText(double d, int nDecimals) {
   return sBuf;
 }
 
-/* Returns the position text of d (a latitude if isLat) as glibc's
-** "%s%d* %0.2f'" writes it, cut to 127 bytes (printf_position.h), made in
-** the oracle's own state. */
-std::string PrintfPositionText(double d, int isLat) {
+/* Returns the waypoint line of Rec numbered iNumber, or its "zKey_id="
+** line when zKey is not NULL, as the reference makes it
+** (reference_lines.h), in the oracle's own state, with its line end. */
+std::string ReferenceLine(const tPlanRec &Rec, int32_t iNumber, const char *zKey) {
   tOracleEnv Env;
-  char sText[POSITION_TEXT_BOUND];
-  PrintfPosition(d, isLat, sText);
-  return sText;
+  return (zKey ? RefEndLineOf(zKey, Rec) : RefWaypointLineOf(Rec, iNumber)) + "\n";
 }
 
 /* A read position in a file under check and the first fault found. */
@@ -221,41 +209,6 @@ bool Expect(tCursor *pCur, const std::string &zLit, const char *zWhat) {
   return true;
 }
 
-/* Consumes the position text of d (a latitude if isLat): the hemisphere
-** letter of its sign, the saturated whole degrees and the minutes; any
-** text stays in 127 bytes. */
-bool Position(tCursor *pCur, double d, int isLat, const char *zWhat) {
-  const std::string &z = *pCur->pzFile;
-  size_t iEnd = z.find_first_of(",\n", pCur->iAt);
-  if (iEnd == std::string::npos) return Fail(pCur, std::string(zWhat) + ": no end");
-  std::string zPos = z.substr(pCur->iAt, iEnd - pCur->iAt);
-  if (zPos.empty() || zPos.size() > kMaxPosition) {
-    return Fail(pCur, std::string(zWhat) + Format(": %zu bytes", zPos.size()));
-  }
-  char cHemi = d < 0 ? (isLat ? 'S' : 'W') : (isLat ? 'N' : 'E');
-  double dAbs = d < 0 ? -d : d;
-  int32_t iDeg = Saturate(dAbs);
-  std::string zHead = std::string(1, cHemi) + Decimal(iDeg) + "* ";
-  if (zPos.compare(0, zHead.size(), zHead) != 0) {
-    return Fail(pCur, std::string(zWhat) + ": want it to start \"" + zHead + "\"");
-  }
-  /* Then glibc's "%0.2f" of the minutes and the apostrophe, cut where the
-  ** text reaches its 127 bytes. */
-  std::string zWant = PrintfPositionText(d, isLat);
-  if (zPos != zWant) {
-    return Fail(pCur, std::string(zWhat) + ": \"" + Escape(zPos) + "\" of " +
-                          Format("%.17g", d) + ", want \"" + Escape(zWant) + "\"");
-  }
-  pCur->iAt = iEnd;
-  return true;
-}
-
-/* Consumes the altitude field of d: its saturated value, signed and
-** zero-filled, then ".00". */
-bool Altitude(tCursor *pCur, double d, const char *zWhat) {
-  return Expect(pCur, AltitudeText(Saturate(d)), zWhat);
-}
-
 /* Returns "" if no line of zText is longer than nMax bytes (line ends not
 ** counted) and zText ends with a line end; else what is wrong. */
 std::string CheckLineBounds(const std::string &zText, size_t nMax) {
@@ -273,13 +226,10 @@ std::string CheckLineBounds(const std::string &zText, size_t nMax) {
   return "";
 }
 
-/* Consumes an "_id=" line: Id, both positions and the altitude field. */
+/* Consumes an "_id=" line, the reference's (ReferenceLine), and the
+** "_name=" line after it. */
 bool EndLine(tCursor *pCur, const char *zKey, const tPlanRec &Rec) {
-  std::string zId = FieldText(Rec.Id, sizeof(Rec.Id));
-  return Expect(pCur, std::string(zKey) + "_id=" + zId + ", ", zKey) &&
-         Position(pCur, Rec.lat, 1, zKey) && Expect(pCur, ", ", zKey) &&
-         Position(pCur, Rec.lon, 0, zKey) && Expect(pCur, ", ", zKey) &&
-         Altitude(pCur, Rec.alt, zKey) && Expect(pCur, "\n", zKey) &&
+  return Expect(pCur, ReferenceLine(Rec, 0, zKey), zKey) &&
          Expect(pCur,
                 std::string(zKey) + "_name=" + FieldText(Rec.Name, sizeof(Rec.Name)) + "\n",
                 zKey);
@@ -471,11 +421,7 @@ std::string CheckPlanFile(const tPlanRec *aRec, int32_t nRec, const std::string 
     std::string zWhat = Format("waypoint line %d of %d (navtype %d)", (int)i, (int)nRec,
                                (int)Rec.navtype);
     const char *zW = zWhat.c_str();
-    isOk = Expect(p, std::string(zLetter ? "" : ";") + "waypoint." + Decimal(i - iIgnore) + "=", zW) &&
-           Expect(p, FieldText(Rec.Id, sizeof(Rec.Id)) + ", " + (zLetter ? zLetter : "U") + ", ", zW) &&
-           Position(p, Rec.lat, 1, zW) && Expect(p, ", ", zW) &&
-           Position(p, Rec.lon, 0, zW) && Expect(p, ", ", zW) &&
-           Altitude(p, Rec.alt, zW) && Expect(p, ",\n", zW);
+    isOk = Expect(p, ReferenceLine(Rec, i - iIgnore, NULL), zW);
   }
   if (isOk && Expect(p, kClosing, "closing line") && Cur.iAt != zFile.size()) {
     Fail(p, "bytes after the closing line");

@@ -18,7 +18,7 @@
 #include <string.h>
 
 #include "fuzz_check.h"
-#include "test_values.h"
+#include "test_oracles.h"
 
 namespace {
 
@@ -65,17 +65,17 @@ const uint64_t kaSignalNaNBits[] = {
 
 /* Returns the four items of the worked example. */
 std::vector<tPlanRec> Worked(void) {
-  return {Item(4, "KSEA", "SEATTLE-TACOMA INTL", 47.45, -122.3, 429.0),
-          Item(3, "SEA", "", 47.435, -122.31, 12000.0),
-          Item(2, "XX1", "", 46.5, -122.5, 11500.0),
-          Item(4, "KPDX", "PORTLAND INTL", 45.5875, -122.6, 30.5)};
+  return {Item(ID_AIRPORT, "KSEA", "SEATTLE-TACOMA INTL", 47.45, -122.3, 429.0),
+          Item(ID_VOR, "SEA", "", 47.435, -122.31, 12000.0),
+          Item(KIND_UNLISTED, "XX1", "", 46.5, -122.5, 11500.0),
+          Item(ID_AIRPORT, "KPDX", "PORTLAND INTL", 45.5875, -122.6, 30.5)};
 }
 
 /* Returns one item per real in adValue, every real of it set to that value. */
 std::vector<tPlanRec> AllRealsEach(const std::vector<double> &adValue) {
   std::vector<tPlanRec> a;
   for (double d : adValue) {
-    tPlanRec Rec = Item(9, "WP", "X", 0, 0, 0);
+    tPlanRec Rec = Item(ID_GPS, "WP", "X", 0, 0, 0);
     SetAllReals(&Rec, d);
     a.push_back(Rec);
   }
@@ -91,14 +91,14 @@ std::vector<tFuzzSeed> FuzzSeeds(void) {
   };
 
   Add("worked_example", 4, Worked());
-  Add("one_item", 1, {Item(4, "KSEA", "", 47.45, -122.3, 429.0)});
+  Add("one_item", 1, {Item(ID_AIRPORT, "KSEA", "", 47.45, -122.3, 429.0)});
 
   /* Counts the module must refuse, and counts past the records given. */
   Add("count_zero", 0, Worked());
   Add("count_minus_one", -1, Worked());
   Add("count_int_min", INT32_MIN, Worked());
   Add("count_int_max", INT32_MAX, Worked());
-  Add("count_past_records", 9, {Item(4, "KSEA", "A", 1, 2, 3)});
+  Add("count_past_records", 9, {Item(ID_AIRPORT, "KSEA", "A", 1, 2, 3)});
   a.push_back({"empty_input", {}});
   {
     std::vector<uint8_t> aHalf = EncodeFuzzInput(3, Worked());
@@ -146,16 +146,16 @@ std::vector<tFuzzSeed> FuzzSeeds(void) {
   ** which the checks dump, "0.007812"). */
   {
     std::vector<tPlanRec> aTie = AllRealsEach({-0.0234375, 0.0078125});
-    aTie.insert(aTie.begin(), Item(3, "T1", "", 45.84375, -45.90625, 1000.0));
+    aTie.insert(aTie.begin(), Item(ID_VOR, "T1", "", 45.84375, -45.90625, 1000.0));
     Add("exact_ties", 3, aTie);
   }
   Add("saturation_edges", 6,
-      {Item(3, "E1", "", 2147483647.0, -2147483647.0, 2147483647.0),
-       Item(3, "E2", "", 2147483647.5, -2147483648.0, -2147483648.0),
-       Item(3, "E3", "", 2147483646.99999, -2147483648.9, 2147483648.0),
-       Item(3, "E4", "", 1e10, -1e10, -2147483649.0),
-       Item(3, "E5", "", 47.99999, -0.004999, 18000.0),
-       Item(3, "E6", "", 17999.99, 90.0, 17999.99)});
+      {Item(ID_VOR, "E1", "", 2147483647.0, -2147483647.0, 2147483647.0),
+       Item(ID_VOR, "E2", "", 2147483647.5, -2147483648.0, -2147483648.0),
+       Item(ID_VOR, "E3", "", 2147483646.99999, -2147483648.9, 2147483648.0),
+       Item(ID_VOR, "E4", "", 1e10, -1e10, -2147483649.0),
+       Item(ID_VOR, "E5", "", 47.99999, -0.004999, 18000.0),
+       Item(ID_VOR, "E6", "", 17999.99, 90.0, 17999.99)});
 
   /* The highest altitude exactly on the IFR edge, and just below it. */
   {
@@ -175,17 +175,26 @@ std::vector<tFuzzSeed> FuzzSeeds(void) {
       char sId[8], sName[40];
       snprintf(sId, sizeof(sId), "%.*s", (int)(i % 7), "W123456");
       snprintf(sName, sizeof(sName), "%.*s", (int)(i % 32), "NAME OF A WAYPOINT IN A LONG PLAN");
-      aLong.push_back(Item(i % 25, sId, sName, -90.0 + i * 0.6137, -180.0 + i * 1.2011,
+      aLong.push_back(Item(i % KIND_DRAWN_END, sId, sName, -90.0 + i * 0.6137, -180.0 + i * 1.2011,
                            -500.0 + i * 61.25));
     }
     Add("long_plan", FUZZ_MAX_ITEMS, aLong);
   }
 
-  /* Kinds: every listed one, and values far outside the table first. */
+  /* Kinds: values far outside the table and unlisted ones first, then
+  ** every listed one, then the other unlisted kinds the plans draw from. */
   {
+    std::vector<int32_t> aNav = {INT32_MIN, KIND_UNLISTED_GAP, INT32_MAX, -1, 0,
+                                 KIND_UNLISTED, KIND_PAST_LISTED, ID_NDB, ID_VOR,
+                                 ID_AIRPORT, ID_GPS, ID_TOC, ID_BOD, ID_JROUTE,
+                                 ID_VAWY, SID_VOR, SID_NDB, SID_FIX, STAR_VOR,
+                                 STAR_NDB, STAR_FIX};
+    for (int32_t nav = 1; nav < KIND_DRAWN_END; nav++) {
+      bool isNamed = false;
+      for (int32_t iNamed : aNav) isNamed = isNamed || iNamed == nav;
+      if (!isNamed && !ExpectedTypeLetter(nav)) aNav.push_back(nav);
+    }
     std::vector<tPlanRec> aKind;
-    const int32_t aNav[] = {INT32_MIN, 7, INT32_MAX, -1, 0, 2, 23, 1, 3, 4, 9, 11,
-                            12, 13, 14, 15, 16, 17, 20, 21, 22, 5, 6, 8, 10, 18, 19};
     for (int32_t nav : aNav) aKind.push_back(Item(nav, "K", "", 10.5, -20.25, 100));
     Add("kinds", (int32_t)aKind.size(), aKind);
   }
@@ -195,11 +204,11 @@ std::vector<tFuzzSeed> FuzzSeeds(void) {
   {
     /* Name follows Id, and magdev, filled with 'Z', follows Name: a read
     ** past either field meets no NUL at once and shows as extra text. */
-    tPlanRec Rec = Item(4, "IIIIII", "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM", 47.45, -122.3, 429.0);
+    tPlanRec Rec = Item(ID_AIRPORT, "IIIIII", "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM", 47.45, -122.3, 429.0);
     memset(&Rec.magdev, 'Z', sizeof(Rec.magdev));
-    tPlanRec Other = Item(3, "JJJJJJ", "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN", 45.5875, -122.6, 30.5);
+    tPlanRec Other = Item(ID_VOR, "JJJJJJ", "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN", 45.5875, -122.6, 30.5);
     memset(&Other.magdev, 'Z', sizeof(Other.magdev));
-    tPlanRec Odd = Item(1, "\n,%s", "%n%s\r\n;waypoint.0=X", 1, 1, 1);
+    tPlanRec Odd = Item(ID_NDB, "\n,%s", "%n%s\r\n;waypoint.0=X", 1, 1, 1);
     memset(Odd.Id + 4, 0xFF, 2);
     Odd.Name[30] = (char)0x80;
     Add("unterminated_texts", 3, {Rec, Rec, Other});

@@ -110,6 +110,17 @@ brivanto_version_stale(FORM text)
 brivanto_version_stale(FORM numbers)
 brivanto_version_stale(FORM name)
 
+# The configure step itself refuses a version text that differs from the
+# four numbers in any part, and takes the right one: the lines of
+# CMakeLists.txt that set and check the version, configured with each part
+# wrong (test/scripts/check_version_text_refused.cmake).
+add_test(NAME version_text_check_refuses_each_part
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}
+    -DWORK=${CMAKE_BINARY_DIR}/version_text_check
+    -P ${PROJECT_SOURCE_DIR}/test/scripts/check_version_text_refused.cmake)
+set_tests_properties(version_text_check_refuses_each_part PROPERTIES
+  PASS_REGULAR_EXPRESSION "refused each of the four parts wrong")
+
 # ---- 32-bit Windows: two clean builds give the same DLL and users' zip ----
 if(WIN32)
   add_test(NAME dll_and_zip_reproducible
@@ -124,10 +135,11 @@ if(WIN32)
   set_tests_properties(dll_and_zip_reproducible PROPERTIES TIMEOUT 900)
 endif()
 
-# ---- every name the developer documents cite exists ----
-# The backticked names of docs/*.md and CONTRIBUTING.md are held to the
-# tree (test/scripts/check_doc_names.cmake), and the check must refuse a
-# copy of the documents with three names planted that the code lacks
+# ---- every name the documents cite exists ----
+# The backticked names of docs/*.md, CONTRIBUTING.md and README.md are
+# held to the tree (test/scripts/check_doc_names.cmake), and the check
+# must refuse a copy of the documents with five names planted that the
+# code lacks, three in docs/testing.md and two in README.md
 # (test/probes/probe_unknown_doc_names.cmake).
 add_test(NAME doc_names_exist
   COMMAND ${CMAKE_COMMAND} -DDOCS=${PROJECT_SOURCE_DIR}
@@ -142,7 +154,7 @@ add_test(NAME doc_name_check_rejects_unknown_names
     -DCHECK=${PROJECT_SOURCE_DIR}/test/scripts/check_doc_names.cmake
     -P ${PROJECT_SOURCE_DIR}/test/probes/probe_unknown_doc_names.cmake)
 set_tests_properties(doc_name_check_rejects_unknown_names PROPERTIES
-  PASS_REGULAR_EXPRESSION "refused the three planted names, those alone")
+  PASS_REGULAR_EXPRESSION "refused the five planted names, those alone")
 
 # ---- the pilots' text reads on an 80 by 24 screen, and README copies it ----
 # packaging/brivanto.txt.in filled in with the shortest version text and

@@ -8,10 +8,11 @@
 ** processors by default). Even draws are random bit patterns (any sign,
 ** exponent and significand: NaN, infinities, denormals, DBL_MAX): RealText
 ** with 6 decimals against "%f", with 2 against "%.2f", and MinutesText
-** against "%.2f". Odd draws are positions whose degrees fit in 32 bits
-** (uniform over -180..180, over the whole 32-bit range, and on the
+** against "%.2f" made the minutes' text (RefMinutesOfFixed,
+** reference_lines.h). Odd draws are positions whose degrees fit in 32
+** bits (uniform over -180..180, over the whole 32-bit range, and on the
 ** hundredths of a minute, where ties lie): DeciToMin against the same
-** steps written with "%s%d* %0.2f'", and RealText of the degrees against
+** steps written with printf (PrintfPosition), and RealText of the degrees against
 ** "%f". Draw i depends only on SEED and i, so a reported draw can be
 ** reproduced with any thread count.
 **
@@ -31,8 +32,7 @@
 #include <vector>
 
 #include "brivanto_int.h"
-#include "printf_position.h"
-#include "test_oracles.h"
+#include "reference_lines.h"
 
 namespace {
 
@@ -131,7 +131,8 @@ void CheckDraw(tTotals *pTotals, uint64_t iSeed, uint64_t iDraw) {
     snprintf(sGlibc, sizeof(sGlibc), "%.2f", dValue);
     Compare(pTotals, iDraw, "%.2f", dValue, sModule, sGlibc);
     MinutesText(dValue, sModule);
-    Compare(pTotals, iDraw, "minutes %.2f", dValue, sModule, sGlibc);
+    Compare(pTotals, iDraw, "minutes", dValue, sModule,
+            RefMinutesOfFixed(sGlibc).c_str());
     return;
   }
   double dValue = DrawPosition(iRandom);

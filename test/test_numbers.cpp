@@ -178,20 +178,21 @@ TEST(RealText, MatchesGlibcTable) {
   }
 }
 
-/* MinutesText gives "%0.2f" for every two-decimal row, whether its short
-** way (0 <= minutes < 64) or RealText takes the value. */
+/* MinutesText gives the minutes' text of "%0.2f" (RefMinutesOfFixed,
+** reference_lines.h) for every two-decimal row, whether its short way (0 <=
+** minutes < 64) or RealText takes the value. */
 TEST(MinutesText, MatchesGlibcTable) {
   for (const tRealCase &Case : RealCases()) {
     if (Case.nDecimals != 2) continue;
     char sText[REAL_TEXT_SIZE];
     MinutesText(Case.dValue, sText);
-    EXPECT_STREQ(sText, Case.zExpect) << "minutes " << Case.dValue;
+    EXPECT_EQ(RefMinutesOfFixed(Case.zExpect), sText) << "minutes " << Case.dValue;
   }
 }
 
 /* Every hundredth from 0.00 to 63.99, and the values just beside it, give
-** the same text from MinutesText as from RealText: the short way rounds as
-** the exact one. */
+** the same text from MinutesText as from RealText, made the minutes' text
+** (RefMinutesOfFixed): the short way rounds as the exact one. */
 TEST(MinutesText, ShortWayAgreesWithRealTextNearEveryHundredth) {
   for (int32_t n = 0; n < 6400; n++) {
     double dExact = n / 100.0;
@@ -202,7 +203,7 @@ TEST(MinutesText, ShortWayAgreesWithRealTextNearEveryHundredth) {
       char sExact[REAL_TEXT_SIZE];
       MinutesText(dValue, sShort);
       RealText(dValue, 2, sExact);
-      ASSERT_STREQ(sShort, sExact) << "minutes " << dValue;
+      ASSERT_EQ(RefMinutesOfFixed(sExact), sShort) << "minutes " << dValue;
     }
   }
 }
@@ -253,8 +254,9 @@ std::vector<double> MinutesEdges() {
 /* At every edge of MinutesEdges, MinutesHundredths gives the exact
 ** hundredths (ExactHundredths, test_oracles.h: integer arithmetic of the
 ** test's own, on every platform) for minutes from +0 up to below 64 and
-** -1 for the rest, and PutMinutes and MinutesText the exact "%.2f" text,
-** PutMinutes writing no byte after it. These are the functions the export
+** -1 for the rest, and PutMinutes and MinutesText the minutes' text of
+** the exact "%.2f" (RefMinutesText, reference_lines.h), PutMinutes writing
+** no byte after it. These are the functions the export
 ** runs (PutPosition takes MinutesHundredths, and the one writer of the
 ** short text PutMinutes takes), and the windows suite runs them as the
 ** DLL's objects. On
@@ -267,6 +269,7 @@ TEST(MinutesHundredths, EveryShiftTieAndEdgeRoundsExactly) {
   for (double dMinutes : MinutesEdges()) {
     std::string zWant = ExactHundredthsText(dMinutes);
     ASSERT_NE("", zWant) << dMinutes;
+    const std::string zMinutes = RefMinutesText(dMinutes);
 #if !defined(_WIN32)
     char sPrintf[REAL_TEXT_SIZE];
     snprintf(sPrintf, sizeof(sPrintf), "%.2f", dMinutes);
@@ -280,13 +283,13 @@ TEST(MinutesHundredths, EveryShiftTieAndEdgeRoundsExactly) {
     char aBuf[REAL_TEXT_SIZE + 16];
     memset(aBuf, 0x5A, sizeof(aBuf));
     char *zEnd = PutMinutes(aBuf, aBuf + REAL_TEXT_SIZE, dMinutes);
-    EXPECT_EQ(zWant, std::string(aBuf, zEnd)) << std::hexfloat << dMinutes;
+    EXPECT_EQ(zMinutes, std::string(aBuf, zEnd)) << std::hexfloat << dMinutes;
     for (size_t i = (size_t)(zEnd - aBuf); i < sizeof(aBuf); i++) {
       ASSERT_EQ(0x5A, aBuf[i]) << "PutMinutes wrote past its text for " << dMinutes;
     }
     char sText[REAL_TEXT_SIZE];
     MinutesText(dMinutes, sText);
-    EXPECT_EQ(zWant, sText) << std::hexfloat << dMinutes;
+    EXPECT_EQ(zMinutes, sText) << std::hexfloat << dMinutes;
   }
 }
 

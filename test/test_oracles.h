@@ -1,8 +1,11 @@
 /*
 ** test_oracles.h - what the tests hold the module's output to, written
-** once: the type letter of each item kind, a double's neighbours (the
-** double of a bit pattern is test_values.h's), the exact "%.2f" of a double by integer arithmetic of its own, and a
-** text with its CR LF line ends made LF. The test programs, the fuzz
+** once: the type letter of each item kind (and that the kinds
+** test_values.h names for items without letters have none), a double's
+** neighbours (the double of a bit pattern is test_values.h's), the exact
+** "%.2f" of a double by integer arithmetic of its own, and a text with its
+** CR LF line ends made LF. The fields and lines made of them are
+** reference_lines.h's, which includes this. The test programs, the fuzz
 ** checks, the state host and the number check include it; it needs
 ** nothing of the module but the record's integer types.
 */
@@ -19,9 +22,10 @@
 
 /* Returns the type letter a waypoint line of an item of kind navtype
 ** carries, or NULL for a kind FS2000 does not know (its line is written
-** as a comment with the letter U). */
-inline const char *ExpectedTypeLetter(int32_t navtype) {
-  static const struct {
+** as a comment with the letter U). The host's codes are written here as
+** numbers, not by plan_source.h's names, so that a wrong code there shows. */
+constexpr const char *ExpectedTypeLetter(int32_t navtype) {
+  const struct {
     int32_t navtype;      /* the host's item kind */
     const char *zLetter;  /* FS2000's letter for it */
   } aLetter[] = {
@@ -38,6 +42,18 @@ inline const char *ExpectedTypeLetter(int32_t navtype) {
   }
   return NULL;
 }
+
+/* The kinds test_values.h names for items without letters have none. */
+static_assert(ExpectedTypeLetter(KIND_UNLISTED) == NULL &&
+                  ExpectedTypeLetter(KIND_UNLISTED_GAP) == NULL &&
+                  ExpectedTypeLetter(KIND_PAST_LISTED) == NULL &&
+                  ExpectedTypeLetter(KIND_NEGATIVE) == NULL,
+              "a KIND_ constant for an unlisted kind is a listed one");
+/* The kinds the random plans draw from take in the highest listed one. */
+static_assert(ExpectedTypeLetter(KIND_DRAWN_END - 3) != NULL &&
+                  ExpectedTypeLetter(KIND_DRAWN_END - 2) == NULL &&
+                  ExpectedTypeLetter(KIND_DRAWN_END - 1) == NULL,
+              "KIND_DRAWN_END is not two past the highest listed kind");
 
 /* Returns the double iStep doubles above the positive dValue (below it
 ** for a negative iStep): its bit pattern moved by iStep. */

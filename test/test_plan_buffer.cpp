@@ -46,9 +46,9 @@ namespace {
 
 /* The kinds of line that can meet the buffer's end. */
 enum tLineKind {
-  WAYPOINT_SHORTEST,   /* "waypoint.1=, N, N0* 0.00', ..." */
+  WAYPOINT_SHORTEST,   /* "waypoint.1=, N, ", a place of zeros */
   WAYPOINT_WIDEST,     /* "waypoint.1=JJJJJJ, JA, " and 127-byte positions */
-  COMMENTED_SHORTEST,  /* ";waypoint.0=, U, N0* 0.00', ..." */
+  COMMENTED_SHORTEST,  /* ";waypoint.0=, U, ", a place of zeros */
   COMMENTED_WIDEST,    /* ";waypoint.0=CCCCCC, U, " and 127-byte positions */
   CLOSING_LINE         /* ";created using ** ..." */
 };
@@ -254,13 +254,13 @@ TEST(PlanBuffer, EveryKindOfLineMeetsTheBuffersEnd) {
   ** numbered 0 after it: short ones, then wide ones, the last line before
   ** the target always a wide one. */
   const tPlanRec Dept = MakeRec(ID_AIRPORT, "DEP", "", 0.0, 0.0, 0.0);
-  const tPlanRec Short = MakeRec(2, "", "", 0.0, 0.0, 0.0);
-  const tPlanRec Wide = UnterminatedRec(2, 'C', 'M', -1e300, -1e300, -1e300);
+  const tPlanRec Short = MakeRec(KIND_UNLISTED, "", "", 0.0, 0.0, 0.0);
+  const tPlanRec Wide = UnterminatedRec(KIND_UNLISTED, 'C', 'M', -1e300, -1e300, -1e300);
   const tPlanRec aTarget[] = {
       MakeRec(ID_NDB, "", "", 0.0, 0.0, 0.0),
       UnterminatedRec(ID_JROUTE, 'J', 'M', -1e300, -1e300, -1e300),
-      MakeRec(2, "", "", 0.0, 0.0, 0.0),
-      UnterminatedRec(2, 'C', 'M', -1e300, -1e300, -1e300),
+      MakeRec(KIND_UNLISTED, "", "", 0.0, 0.0, 0.0),
+      UnterminatedRec(KIND_UNLISTED, 'C', 'M', -1e300, -1e300, -1e300),
   };
   const size_t nSection = 11;  /* "[flightplan]" to "alternate_name=" */
   static tGuardedOut Guarded;

@@ -421,18 +421,17 @@ TEST(PlanSource, CountsThatChangeAskNoIndexBelowZero) {
           "type=VFR",
           "routetype=2",
           "cruising_altitude=" + std::to_string(iCruise),
-          "departure_id=" + zDeptId + ", " + aItem[0].zPlace,
+          RefEndLine("departure", zDeptId, aItem[0].zPlace),
           "departure_name=",
-          "destination_id=" + zDestId + ", " + aItem[iDest].zPlace,
+          RefEndLine("destination", zDestId, aItem[iDest].zPlace),
           "destination_name=",
           "alternate_name="};
       int iIgnore = 0;
       for (int32_t i = 0; i < nThird; i++) {
         const char *zLetter = aItem[i].zLetter;
         if (!zLetter) iIgnore++;
-        aLine.push_back(std::string(zLetter ? "" : ";") + "waypoint." +
-                        std::to_string(i - iIgnore) + "=" + aItem[i].zId + ", " +
-                        (zLetter ? zLetter : "U") + ", " + aItem[i].zPlace + ",");
+        aLine.push_back(RefWaypointLine(zLetter ? "" : ";", i - iIgnore, aItem[i].zId,
+                                        zLetter ? zLetter : "U", aItem[i].zPlace));
       }
       aLine.push_back(EXPECTED_CLOSING_LINE);
       EXPECT_EQ(aLine, SplitLines(ReadText(zPath))) << zWhat;

@@ -160,8 +160,7 @@ TEST(ProcessState, UnmaskedExceptionsTrapNothingAndComeBack) {
   SetPlan(aPlan);
   std::string zPlain;
   ASSERT_EQ(ExportTo("numbers_fpu_plain.pln", &zPlain), 1);
-  std::string zLast = "\nwaypoint." + std::to_string(LastWaypointNumber(aPlan)) +
-                      "=KPDX, A, N45* 35.25', W122* 36.00'";
+  std::string zLast = "\n" + RefWaypointLineOf(aPlan.back(), LastWaypointNumber(aPlan));
   ASSERT_NE(zPlain.find(zLast), std::string::npos) << zPlain;
 
   for (const tFpState &State : kHostileFpStates) {

@@ -6,12 +6,16 @@
 ** kind, position to the hundredth of a minute and altitude. It reads digits
 ** one by one and nothing else (no sscanf, strtod or strtol, which follow
 ** the process's locale as printf does), so a decimal comma or a grouped
-** number in the file is a fault here, whatever the locale.
+** number in the file is a fault here, whatever the locale. Of the file's
+** grammar it takes from the harness's reference (reference_lines.h) only
+** how many digits the minutes' whole part is zero-filled to
+** (REF_MINUTES_WHOLE_MIN), and renders nothing.
 **
 ** What it alone catches among the three readers of written files: it runs
 ** on both platforms, so it alone reads back random plans that the DLL
 ** writes under Wine. The fuzz checker (fuzz/fuzz_check.cpp, Linux only)
-** alone models every line of any record against glibc's printf; the
+** alone holds every line of any record to the harness's reference
+** (reference_lines.h: glibc's printf and exact arithmetic); the
 ** expected file (test/data/worked_example.pln.in) alone pins the literal
 ** bytes, CR LF included.
 */
@@ -55,16 +59,23 @@ bool ReadDigits(tReader *pR, long long *pValue, int *pnDigit) {
   return n > 0;
 }
 
-/* Consumes a whole number with no leading zero ("0", "7", "122", not
-** "07"), with a leading "-" if isSigned; returns false if malformed. */
-bool ReadWhole(tReader *pR, bool isSigned, long long *pValue) {
+/* Consumes a whole number zero-filled to nMin digits and no further
+** (for 1: "0", "7", "122", not "07"; for 2: "07", "122", not "7" or
+** "007"), with a leading "-" if isSigned; returns false if malformed. */
+bool ReadFilled(tReader *pR, bool isSigned, int nMin, long long *pValue) {
   bool isNeg = isSigned && ReadByte(pR, '-');
   size_t iFrom = pR->iAt;
   int n = 0;
-  if (!ReadDigits(pR, pValue, &n)) return false;
-  if (n > 1 && (*pR->pz)[iFrom] == '0') return false;
+  if (!ReadDigits(pR, pValue, &n) || n < nMin) return false;
+  if (n > nMin && (*pR->pz)[iFrom] == '0') return false;
   if (isNeg) *pValue = -*pValue;
   return true;
+}
+
+/* Consumes a whole number with no leading zero, as ReadFilled does with
+** nMin 1. */
+bool ReadWhole(tReader *pR, bool isSigned, long long *pValue) {
+  return ReadFilled(pR, isSigned, 1, pValue);
 }
 
 /* Returns whether the reader has consumed the whole text. */
@@ -78,7 +89,8 @@ struct ReadPos {
 };
 
 /* Parses position text such as "N47* 27.00'": a hemisphere letter, whole
-** degrees, "* ", minutes with no leading zero, a point and two decimals,
+** degrees, "* ", the minutes' whole part zero-filled to
+** REF_MINUTES_WHOLE_MIN digits and no further, a point and two decimals,
 ** an apostrophe; returns false if malformed. */
 bool ParsePos(const std::string &z, ReadPos *p) {
   tReader r = {&z, 0};
@@ -88,7 +100,7 @@ bool ParsePos(const std::string &z, ReadPos *p) {
   long long iMin = 0, iFrac = 0;
   int nFrac = 0;
   if (!ReadWhole(&r, false, &p->iDeg) || !ReadByte(&r, '*') || !ReadByte(&r, ' ') ||
-      !ReadWhole(&r, false, &iMin) || !ReadByte(&r, '.') || !ReadDigits(&r, &iFrac, &nFrac) ||
+      !ReadFilled(&r, false, REF_MINUTES_WHOLE_MIN, &iMin) || !ReadByte(&r, '.') || !ReadDigits(&r, &iFrac, &nFrac) ||
       nFrac != 2 || !ReadByte(&r, '\'') || !AtEnd(r)) {
     return false;
   }
@@ -159,7 +171,7 @@ std::string RandomText(std::mt19937 &rng, size_t nMax, const char *zAlphabet) {
 
 /* Returns a random plan of 1 to 40 items. */
 std::vector<tPlanRec> RandomPlan(std::mt19937 &rng) {
-  std::uniform_int_distribution<int> nItem(1, 40), kind(-2, 24), pick(0, 9);
+  std::uniform_int_distribution<int> nItem(1, 40), kind(-2, KIND_DRAWN_END - 1), pick(0, 9);
   std::uniform_real_distribution<double> lat(-90, 90), lon(-180, 180), alt(-2000, 45000);
   std::vector<tPlanRec> a(nItem(rng));
   for (tPlanRec &Rec : a) {

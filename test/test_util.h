@@ -2,7 +2,8 @@
 ** test_util.h - helpers shared by the test files: building plan records,
 ** serving them through the stand-in flsupp, and reading written files.
 ** What the module's output is held to (the expected texts, type letters)
-** is in test_oracles.h, which this includes; the special doubles, the
+** is in test_oracles.h, and the lines made of them in reference_lines.h,
+** which this includes; the special doubles, the
 ** out-of-range plan and the whole-file reader ReadBytes are in
 ** test_values.h, which that includes, with MakeRec, the record of the
 ** six fields the writer uses.
@@ -18,7 +19,7 @@
 
 #include "brivanto_int.h"
 #include "flsupp.h"
-#include "test_oracles.h"
+#include "reference_lines.h"
 
 /* Returns a record whose Id and Name are filled with cId and cName and
 ** hold no NUL, with magdev, the field after Name, filled with 'Z' bytes: a
@@ -38,7 +39,7 @@ inline tPlanRec UnterminatedRec(int32_t navtype, char cId, char cName,
 inline std::vector<tPlanRec> WorkedExample() {
   return {MakeRec(ID_AIRPORT, "KSEA", "SEATTLE-TACOMA INTL", 47.45, -122.3, 429.0),
           MakeRec(ID_VOR, "SEA", "", 47.435, -122.31, 12000.0),
-          MakeRec(2, "XX1", "", 46.5, -122.5, 11500.0),
+          MakeRec(KIND_UNLISTED, "XX1", "", 46.5, -122.5, 11500.0),
           MakeRec(ID_AIRPORT, "KPDX", "PORTLAND INTL", 45.5875, -122.6, 30.5)};
 }
 

@@ -49,6 +49,17 @@ const double kInf = FromBits(UINT64_C(0x7FF0000000000000));
 const double kMinDenormal = FromBits(UINT64_C(0x0000000000000001));
 const double kMaxDenormal = FromBits(UINT64_C(0x000FFFFFFFFFFFFF));
 
+/* Item kinds the host does not list (plan_source.h), for plans with items
+** written commented out; test_oracles.h checks that none is listed. */
+#define KIND_UNLISTED 2        /* between ID_NDB and ID_VOR (the sample's XX1) */
+#define KIND_UNLISTED_GAP 7    /* in the gap from 5 to 8 */
+#define KIND_PAST_LISTED 23    /* past STAR_FIX, the highest listed */
+#define KIND_NEGATIVE (-4)     /* below 0 */
+
+/* The random plans draw their kinds from 0 up to below this: every listed
+** kind and two past the highest. */
+#define KIND_DRAWN_END (STAR_FIX + 3)
+
 /* Returns a zero-filled record with the six fields the writer uses. */
 inline tPlanRec MakeRec(int32_t navtype, const char *zId, const char *zName,
                         double lat, double lon, double alt) {
@@ -120,9 +131,10 @@ inline std::vector<tPlanRec> ExtremePlan(void) {
                  -2147483648.0),
       ExtremeRec(ID_VOR, "I64", "PAST THE 64-BIT RANGE", 1e19,
                  -9.2233720368547758e18, 1.8446744073709552e19),
-      ExtremeRec(2, "UNAN", "OTHER KIND, NAN", kQuietNaN, kSignalNaN,
-                 kNegQuietNaN),
-      ExtremeRec(7, "UINF", "OTHER KIND, INFINITIES", kInf, -kInf, DBL_MAX),
+      ExtremeRec(KIND_UNLISTED, "UNAN", "OTHER KIND, NAN", kQuietNaN,
+                 kSignalNaN, kNegQuietNaN),
+      ExtremeRec(KIND_UNLISTED_GAP, "UINF", "OTHER KIND, INFINITIES", kInf,
+                 -kInf, DBL_MAX),
       ExtremeRec(ID_AIRPORT, "LAST", "DESTINATION", -kInf, kNegSignalNaN,
                  -DBL_MAX),
   };

@@ -2,7 +2,8 @@
 ** test_writer.cpp - the plan file writer: position and altitude text, the
 ** VFR/IFR choice, type letters, waypoint numbering and the whole file.
 ** Position texts are checked against the bound the file format promises
-** (printf_position.h), never against the module's own buffer size. Every
+** (POSITION_TEXT_BOUND, reference_lines.h), never against the module's
+** own buffer size; lines the tests compute are reference_lines.h's. Every
 ** number the writers put in a line is checked against printf at each edge
 ** of their digit counts (kNumberEdge), through ExportPlan on every
 ** platform; so are the minutes' hundredths without the division
@@ -19,7 +20,6 @@
 #include <stdint.h>
 
 
-#include "printf_position.h"
 #include "test_util.h"
 
 namespace {
@@ -242,9 +242,9 @@ double LatitudeWithMinutes(int32_t iDeg, double dMinutes) {
 ** 64, 63 and 61 (the two doubles above it come from none), the ties
 ** 0.125, 0.375 and 50.625 (also past 47 degrees) and the doubles beside
 ** them, and the double below 60. Each latitude's minutes are checked to
-** be that double, and its text is the exact "%0.2f"
-** (ExactHundredthsText, test_oracles.h) on every platform; on Linux
-** glibc's too. */
+** be that double, and its text is the reference's (RefPositionOf,
+** reference_lines.h: the exact "%0.2f" of the minutes) on every platform;
+** on Linux glibc's too. */
 TEST(DeciToMin, MinutesAtTheShortWaysEdgesThroughExportPlan) {
   const struct {
     int32_t iDeg;    /* whole degrees */
@@ -277,10 +277,11 @@ TEST(DeciToMin, MinutesAtTheShortWaysEdgesThroughExportPlan) {
     double dLat = LatitudeWithMinutes(c.iDeg, dMinutes);
     ASSERT_FALSE(dLat != dLat) << "no latitude of " << c.iDeg
                                << " degrees has the minutes " << std::hexfloat << dMinutes;
-    std::string zLat = "N" + std::to_string(c.iDeg) + "* " + ExactHundredthsText(dMinutes) + "'";
+    std::string zLat = RefPositionOf('N', c.iDeg, dMinutes);
     aPlan.push_back(MakeRec(ID_VOR, "M", "", dLat, 0.0, 0.0));
-    azWant.push_back("waypoint." + std::to_string(azWant.size()) + "=M, V, " + zLat +
-                     ", E0* 0.00', +000000.00,");
+    azWant.push_back(RefWaypointLine("", (int32_t)azWant.size(), "M", "V",
+                                     RefPlace(zLat, RefPositionText(0.0, 0),
+                                              RefAltitudeField(0))));
 #if !defined(_WIN32)
     char sPrintf[POSITION_TEXT_BOUND];
     PrintfPosition(dLat, 1, sPrintf);
@@ -391,17 +392,11 @@ TEST(TruncToInt32, TruncatesTowardZeroAndSaturates) {
 
 /* Returns the position text of dValue (a latitude if isLat is nonzero) by
 ** the chain of doubles, each step rounded to a double in the module's x87
-** state, and the exact "%0.2f" of the minutes (ExactHundredthsText): the
-** text "%s%d* %0.2f'" gives, for magnitudes below 2^31. */
+** state, and the exact "%0.2f" of the minutes: the reference's
+** (RefPositionText, reference_lines.h), for magnitudes below 2^31. */
 std::string ChainPositionText(double dValue, int isLat) {
   tModuleX87 InModuleState;
-  std::string z = dValue < 0 ? (isLat ? "S" : "W") : (isLat ? "N" : "E");
-  volatile double dMag = dValue < 0 ? -dValue : dValue + 0.0;
-  int32_t iDeg = PrintfDegrees(dMag);
-  volatile double dHundredFold = 100.0 * (dMag - iDeg);
-  volatile double dSixtyFold = 60.0 * dHundredFold;
-  volatile double dMinutes = dSixtyFold / 100.0;
-  return z + std::to_string(iDeg) + "* " + ExactHundredthsText(dMinutes) + "'";
+  return RefPositionText(dValue, isLat);
 }
 
 /* Positions from 2^-11 up to below 2^21 degrees take their text from their
@@ -494,9 +489,10 @@ TEST(PutPosition, BitsWayAtEveryEdgeAsTheChainOfDoubles) {
 #endif
       }
       aPlan.push_back(MakeRec(ID_VOR, "B", "", d, -d, 0.0));
-      azWant.push_back("waypoint." + std::to_string(azWant.size()) + "=B, V, " +
-                       ChainPositionText(d, 1) + ", " + ChainPositionText(-d, 0) +
-                       ", +000000.00,");
+      azWant.push_back(RefWaypointLine("", (int32_t)azWant.size(), "B", "V",
+                                       RefPlace(ChainPositionText(d, 1),
+                                                ChainPositionText(-d, 0),
+                                                RefAltitudeField(0))));
     }
   }
   ExpectWaypointLines(aPlan, azWant, "bits_way_edges.pln");
@@ -603,21 +599,21 @@ TEST(PlanWriter, TypeLetterOfEveryKind) {
   ** its end, 25 and 26. */
   for (int32_t k = -1; k <= 26; k++) aKind.push_back(k);
   for (int32_t navtype : aKind) {
-    const char *zLetter = ExpectedTypeLetter(navtype);
-    SetPlan({MakeRec(navtype, "X", "", 0, 0, 0)});
+    const tPlanRec Rec = MakeRec(navtype, "X", "", 0, 0, 0);
+    SetPlan({Rec});
     std::vector<std::string> a = SplitLines(RunWriter("letters.pln"));
-    std::string zWant = zLetter ? std::string("waypoint.0=X, ") + zLetter + ", "
-                                : std::string(";waypoint.-1=X, U, ");
+    std::string zWant = RefWaypointLineOf(Rec, ExpectedTypeLetter(navtype) ? 0 : -1);
     /* The waypoint line stands right after "alternate_name=". */
     ASSERT_GE(a.size(), 13u);
-    EXPECT_EQ(0u, a[11].find(zWant)) << "navtype " << navtype << ": " << a[11];
+    EXPECT_EQ(zWant, a[11]) << "navtype " << navtype;
   }
 }
 
 TEST(PlanWriter, CommentedOutItemsKeepTheNumberingGapless) {
-  SetPlan({MakeRec(7, "K7", "", 0, 0, 0), MakeRec(ID_AIRPORT, "A1", "", 0, 0, 0),
-           MakeRec(2, "K2", "", 0, 0, 0), MakeRec(-4, "K4", "", 0, 0, 0),
-           MakeRec(ID_NDB, "N1", "", 0, 0, 0), MakeRec(23, "K23", "", 0, 0, 0)});
+  SetPlan({MakeRec(KIND_UNLISTED_GAP, "K7", "", 0, 0, 0),
+           MakeRec(ID_AIRPORT, "A1", "", 0, 0, 0), MakeRec(KIND_UNLISTED, "K2", "", 0, 0, 0),
+           MakeRec(KIND_NEGATIVE, "K4", "", 0, 0, 0), MakeRec(ID_NDB, "N1", "", 0, 0, 0),
+           MakeRec(KIND_PAST_LISTED, "K23", "", 0, 0, 0)});
   std::vector<std::string> a = LinesStarting(RunWriter("numbering.pln"), "");
   std::vector<std::string> aWay;
   for (const std::string &z : a) {
@@ -706,7 +702,7 @@ TEST(PlanWriter, LongestWaypointLinesFillTheirBound) {
   ** with no NUL, two 127-character position texts (-1e300 degrees), the
   ** altitude field of -2147483648, the letters "JA" and "VA", and the
   ** commented line of an item without letters, numbered -1. */
-  SetPlan({UnterminatedRec(2, 'C', 'M', -1e300, -1e300, -1e300),
+  SetPlan({UnterminatedRec(KIND_UNLISTED, 'C', 'M', -1e300, -1e300, -1e300),
            UnterminatedRec(ID_JROUTE, 'J', 'M', -1e300, -1e300, -1e300),
            UnterminatedRec(ID_VAWY, 'V', 'M', -1e300, -1e300, -1e300)});
   std::string zPath = TestPath("longest_lines.pln");
@@ -737,7 +733,7 @@ TEST(PlanWriter, WidestNumberedWaypointLinesAreWrittenWhole) {
   ** widest numbers, commented and not, each 306 bytes with "\n" (307 with
   ** CR LF). A line given less room than it takes comes out cut. */
   tPlanRec JRec = UnterminatedRec(ID_JROUTE, 'J', 'M', -1e300, -1e300, -1e300);
-  tPlanRec CRec = UnterminatedRec(2, 'C', 'M', -1e300, -1e300, -1e300);
+  tPlanRec CRec = UnterminatedRec(KIND_UNLISTED, 'C', 'M', -1e300, -1e300, -1e300);
   const std::string zTail = std::string(", S2147483647* ") + zMinutes1e300Cut +
                             ", W2147483647* " + zMinutes1e300Cut + ", -2147483648.00," +
                             PLAN_LINE_END;
@@ -780,21 +776,14 @@ const int64_t kNumberEdge[] = {
     2147483646, 2147483647, 2147483648,
 };
 
-/* Returns the text snprintf writes for zFormat and the 32-bit iValue. */
-std::string PrintfInt(const char *zFormat, int32_t iValue) {
-  char sText[64];
-  snprintf(sText, sizeof(sText), zFormat, (int)iValue);
-  return sText;
-}
-
 /* Every number an export writes, at every edge of kNumberEdge, is the one
 ** printf writes: the cruising altitude ("%d"), the altitude field of the
-** departure_id, destination_id and waypoint lines ("%0+7d.00") and the
-** degrees of both positions (PrintfPosition, printf_position.h: a
+** departure_id, destination_id and waypoint lines (RefAltitudeField) and
+** the degrees of both positions (PrintfPosition, reference_lines.h: a
 ** latitude of a half degree past the row, a longitude of the row's whole
 ** degrees, whose minutes are exact, so MinGW's printf writes them as
 ** glibc's does). Each row is a one-item plan of its own, written by
-** ExportPlan, its lines compared whole. */
+** ExportPlan, its lines compared whole with the reference's. */
 TEST(PlanWriter, NumbersAtEveryDigitCountAsPrintf) {
   for (int64_t iEdge : kNumberEdge) {
     for (int isNeg = 0; isNeg <= 1; isNeg++) {
@@ -810,11 +799,11 @@ TEST(PlanWriter, NumbersAtEveryDigitCountAsPrintf) {
       char sLon[POSITION_TEXT_BOUND];
       PrintfPosition(dLat, 1, sLat);
       PrintfPosition(dValue, 0, sLon);
-      std::string zPlace = std::string(sLat) + ", " + sLon + ", " + PrintfInt("%0+7d.00", iAlt);
-      EXPECT_EQ(PrintfInt("cruising_altitude=%d", dValue > 0 ? iAlt : 0), aLine[5]);
-      EXPECT_EQ("departure_id=E, " + zPlace, aLine[6]);
-      EXPECT_EQ("destination_id=E, " + zPlace, aLine[8]);
-      EXPECT_EQ("waypoint.0=E, V, " + zPlace + ",", aLine[11]);
+      std::string zPlace = RefPlace(sLat, sLon, RefAltitudeField(iAlt));
+      EXPECT_EQ("cruising_altitude=" + std::to_string(dValue > 0 ? iAlt : 0), aLine[5]);
+      EXPECT_EQ(RefEndLine("departure", "E", zPlace), aLine[6]);
+      EXPECT_EQ(RefEndLine("destination", "E", zPlace), aLine[8]);
+      EXPECT_EQ(RefWaypointLine("", 0, "E", "V", zPlace), aLine[11]);
     }
   }
 }
@@ -830,17 +819,17 @@ TEST(PlanWriter, NumbersAtEveryDigitCountAsPrintf) {
 ** out. */
 TEST(PlanWriter, WaypointNumbersAtEveryDigitCountAsPrintf) {
   const int32_t kLastNumber = 100001;
-  const char *const zFields = ", N0* 0.00', E0* 0.00', +000000.00,";
-  std::vector<tPlanRec> aPlan(1, MakeRec(2, "C", "", 0, 0, 0));
+  const std::string zZero = RefPlaceOf(0.0, 0.0, 0.0);
+  std::vector<tPlanRec> aPlan(1, MakeRec(KIND_UNLISTED, "C", "", 0, 0, 0));
   aPlan.resize((size_t)kLastNumber + 2, MakeRec(ID_NDB, "W", "", 0, 0, 0));
   SetPlan(aPlan);
   std::string zPath = TestPath("waypoint_numbers.pln");
   ASSERT_EQ(1, ExportPlan(zPath.c_str()));
   std::vector<std::string> aLine = SplitLines(ReadText(zPath));
   ASSERT_EQ(aPlan.size() + 12, aLine.size());
-  EXPECT_EQ(std::string(";waypoint.-1=C, U") + zFields, aLine[11]);
+  EXPECT_EQ(RefWaypointLine(";", -1, "C", "U", zZero), aLine[11]);
   for (int32_t iNumber = 0; iNumber <= kLastNumber; iNumber++) {
-    ASSERT_EQ(PrintfInt("waypoint.%d=W, N", iNumber) + zFields, aLine[12 + (size_t)iNumber]);
+    ASSERT_EQ(RefWaypointLine("", iNumber, "W", "N", zZero), aLine[12 + (size_t)iNumber]);
   }
 
   tPlanRec Rec = MakeRec(ID_NDB, "W", "", 0, 0, 0);
@@ -852,9 +841,7 @@ TEST(PlanWriter, WaypointNumbersAtEveryDigitCountAsPrintf) {
         if (iNumber > INT32_MAX) continue;
         const char *zComment = iNumber < 0 ? ";" : "";
         PrintWayPoint(OutFile, &Rec, (int32_t)iNumber, zComment, "N");
-        zWant += PrintfInt(iNumber < 0 ? ";waypoint.%d=W, N" : "waypoint.%d=W, N",
-                           (int32_t)iNumber) +
-                 zFields + "\n";
+        zWant += RefWaypointLine(zComment, (int32_t)iNumber, "W", "N", zZero) + "\n";
       }
     }
   })) << zPath;
@@ -937,10 +924,71 @@ TEST(PlanWriter, IdOfEveryLengthAndByteToItsFirstNul) {
       memcpy(Rec.Id, aId, sizeof(Rec.Id));
       std::string zId;
       for (size_t i = 0; i < sizeof(Rec.Id) && aId[i]; i++) zId += (char)aId[i];
-      EXPECT_EQ("waypoint.0=" + zId + ", V, N1* 0.00', E2* 0.00', +000000.00,",
-                OneWaypoint(Rec))
+      EXPECT_EQ(RefWaypointLineOf(Rec, 0), OneWaypoint(Rec))
           << zId.size() << " bytes, Name \"" << zName << "\"";
     }
+  }
+}
+
+/* The reference's two ways agree (reference_lines.h): printf's formats,
+** which the benchmarks' formatting floor writes with, and the texts the
+** tests and the fuzz checks compute, for a hundred thousand positions
+** of the globe drawn at random and on every tie of the hundredths (k/32
+** of a degree, k odd) and whole degree, each with both signs and as
+** latitude and longitude, and for the waypoint and departure_id lines of
+** each. Both ways run in the module's x87 state. */
+TEST(Reference, PrintfFormatsAndTextsAgree) {
+  std::vector<double> aValue = {0.0, -0.0, 90.0, 180.0, 47.45, 45.84375};
+  uint64_t iState = 0x2545F4914F6CDD1Du;
+  for (int i = 0; i < 100000; i++) {
+    iState ^= iState << 13;
+    iState ^= iState >> 7;
+    iState ^= iState << 17;
+    aValue.push_back((double)(iState >> 11) * ldexp(180.0, -53));
+  }
+  for (int iDeg = 0; iDeg < 180; iDeg++) {
+    aValue.push_back(iDeg);
+    for (int k = 1; k < 32; k += 2) aValue.push_back(iDeg + k / 32.0);
+  }
+  int32_t iNumber = 0;
+  for (double dMag : aValue) {
+    for (double d : {dMag, -dMag}) {
+      char sLat[POSITION_TEXT_BOUND];
+      char sLon[POSITION_TEXT_BOUND];
+      {
+        tModuleX87 InModuleState;
+        PrintfPosition(d, 1, sLat);
+        PrintfPosition(-d, 0, sLon);
+      }
+      ASSERT_EQ(ChainPositionText(d, 1), sLat) << std::hexfloat << d;
+      ASSERT_EQ(ChainPositionText(-d, 0), sLon) << std::hexfloat << -d;
+      int32_t iAlt = PrintfDegrees(d * 250.0);
+      const std::string zPlace = RefPlace(sLat, sLon, RefAltitudeField(iAlt));
+      char sLine[1024];
+      snprintf(sLine, sizeof(sLine), REF_WAYPOINT_START REF_PLACE_FORMAT REF_WAYPOINT_END,
+               ";", (int)iNumber, REF_ID_WIDTH, "ABCDEFG", "JA", sLat, sLon, (int)iAlt);
+      ASSERT_EQ(RefWaypointLine(";", iNumber, "ABCDEFG", "JA", zPlace), sLine) << d;
+      snprintf(sLine, sizeof(sLine), REF_END_START REF_PLACE_FORMAT, "departure",
+               REF_ID_WIDTH, "KSEA", sLat, sLon, (int)iAlt);
+      ASSERT_EQ(RefEndLine("departure", "KSEA", zPlace), sLine) << d;
+      iNumber++;
+    }
+  }
+}
+
+/* RefMinutesOfFixed makes a "%.2f" text the minutes' text: zeros before a
+** whole part shorter than REF_MINUTES_WHOLE_MIN digits, nothing else
+** changed, and a text that does not start with a digit left as it is. */
+TEST(Reference, MinutesOfFixedZeroFillsTheWholePartAlone) {
+  for (const char *zFixed : {"0.00", "5.00", "9.99", "10.00", "63.99", "123.45",
+                             "59999999871150981120.00"}) {
+    const std::string z = zFixed;
+    const size_t nWhole = z.find('.');
+    const size_t nFill = nWhole < REF_MINUTES_WHOLE_MIN ? REF_MINUTES_WHOLE_MIN - nWhole : 0;
+    EXPECT_EQ(std::string(nFill, '0') + z, RefMinutesOfFixed(z)) << z;
+  }
+  for (const char *zOther : {"nan", "-nan", "inf", "-inf", "-0.00", "-7.50", ""}) {
+    EXPECT_EQ(zOther, RefMinutesOfFixed(zOther));
   }
 }
 

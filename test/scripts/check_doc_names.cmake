@@ -1,8 +1,9 @@
-# check_doc_names.cmake - every name the developer documents cite in
-# backticks exists, so that a document that indexes the code cannot point
-# at a name the code no longer has.
+# check_doc_names.cmake - every name the documents (README.md and those for
+# developers) cite in backticks exists, so that a document that indexes
+# the code cannot point at a name the code no longer has.
 #
-# Reads docs/*.md and CONTRIBUTING.md under DOCS, leaves out fenced code
+# Reads docs/*.md, CONTRIBUTING.md and README.md under DOCS, leaves out
+# fenced code
 # blocks, and takes each `span` that is a name: no blank, no "=", and
 # starting with a letter, a digit, "_", ".", "-" or "/" (so "%0.2f", a
 # file line such as "title=DEP to DEST" or a command with its arguments is
@@ -18,11 +19,19 @@
 #   - a ctest entry made from a prefix and a variable
 #     (add_test(NAME prefix_${...})), when it starts with that prefix;
 #   - a word of a system header (/usr/include, MinGW-w64's headers): a
-#     function or constant of the C library, POSIX or Windows.
+#     function or constant of the C library, POSIX or Windows;
+#   - a build's output, build/P/... : P a preset of CMakePresets.json or
+#     a placeholder (<preset>, PRESET), and the last part of the rest
+#     (brivanto.so of bin/brivanto.so), if any, text of the tree, whether
+#     that build was made or not;
+#   - a name holding the version text of CMakeLists.txt
+#     (BRIVANTO_VERSION_TEXT, as in the zip's name) that the tree holds
+#     with the version written <version> or ${BRIVANTO_VERSION_TEXT}.
 # The documents themselves and README.md do not count as sources. Each
 # name found nowhere is reported with its document.
 # Run with cmake -P:
-#   cmake -DDOCS=<folder with docs/ and CONTRIBUTING.md> -DSOURCE=<repo>
+#   cmake -DDOCS=<folder with docs/, CONTRIBUTING.md and README.md>
+#         -DSOURCE=<repo>
 #         -P check_doc_names.cmake
 cmake_minimum_required(VERSION 3.21)
 
@@ -44,6 +53,17 @@ foreach(source IN LISTS sources)
 endforeach()
 file(READ "${SOURCE}/Makefile" makefile)
 set(makefile "\n${makefile}")
+
+# The presets, and the version text users read, from CMakeLists.txt.
+file(READ "${SOURCE}/CMakePresets.json" presets_json)
+string(REGEX MATCHALL "\"name\": *\"[A-Za-z0-9_-]+\"" presets "${presets_json}")
+list(TRANSFORM presets REPLACE "^\"name\": *\"([^\"]*)\"$" "\\1")
+list(REMOVE_DUPLICATES presets)
+file(READ "${SOURCE}/CMakeLists.txt" top_list)
+set(version_text "")
+if(top_list MATCHES "set\\(BRIVANTO_VERSION_TEXT \"([^\"]+)\"\\)")
+  set(version_text "${CMAKE_MATCH_1}")
+endif()
 
 # Prefixes of the ctest entries whose names are made from a variable.
 string(REGEX MATCHALL "NAME +[A-Za-z0-9_]+\\$\\{" composed "${tree}")
@@ -67,6 +87,32 @@ endfunction()
 # says, else to 0.
 function(brivanto_name_found out_found zName)
   set(${out_found} 1 PARENT_SCOPE)
+  if(zName MATCHES "^build/([^/]+)/(.*)$")
+    set(preset "${CMAKE_MATCH_1}")
+    string(REGEX REPLACE "/$" "" rest "${CMAKE_MATCH_2}")
+    string(REGEX REPLACE "^.*/" "" last "${rest}")
+    if(preset MATCHES "^(<[^>]+>|[A-Z]+)$" OR preset IN_LIST presets)
+      if(last STREQUAL "")
+        return()
+      endif()
+      string(FIND "${tree}" "${last}" at)
+      if(NOT at EQUAL -1)
+        return()
+      endif()
+    endif()
+  endif()
+  if(NOT version_text STREQUAL "")
+    string(FIND "${zName}" "${version_text}" at)
+    if(NOT at EQUAL -1)
+      foreach(spelling "<version>" "\${BRIVANTO_VERSION_TEXT}")
+        string(REPLACE "${version_text}" "${spelling}" unversioned "${zName}")
+        string(FIND "${tree}" "${unversioned}" at)
+        if(NOT at EQUAL -1)
+          return()
+        endif()
+      endforeach()
+    endif()
+  endif()
   string(REGEX REPLACE "^\\.\\./" "" path "${zName}")
   if(path MATCHES "[*<]")
     string(REGEX REPLACE "<[^>]*>" "*" glob "${path}")
@@ -119,7 +165,7 @@ endfunction()
 
 # ---- each document's names ----
 file(GLOB documents RELATIVE "${DOCS}" "${DOCS}/docs/*.md")
-list(APPEND documents CONTRIBUTING.md)
+list(APPEND documents CONTRIBUTING.md README.md)
 set(missing "")
 set(count 0)
 foreach(document IN LISTS documents)
