@@ -26,7 +26,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "brivanto_int.h"
+#include "brivanto_test.h"
 #include "flsupp.h"
 #include "printf_position.h"
 #include "test_oracles.h"

@@ -8,7 +8,6 @@
 #define BRIVANTO_INT_H
 
 #include <stdint.h>
-#include <stdio.h>
 
 #include "brivanto.h"
 #include "plan_source.h"
@@ -19,15 +18,7 @@
 ** with its place and the process aborts. Every other build, the shipped
 ** module among them, compiles it to nothing and never evaluates cond. */
 #if defined(BRIVANTO_CHECK_INVARIANTS)
-#  include <stdlib.h>
-#  define BRIVANTO_INVARIANT(cond)                                         \
-     do {                                                                   \
-       if (!(cond)) {                                                       \
-         fprintf(stderr, "brivanto: invariant broken at %s:%d: %s\n",       \
-                 __FILE__, __LINE__, #cond);                                \
-         abort();                                                           \
-       }                                                                    \
-     } while (0)
+#  include "brivanto_check.h"
 #else
 #  define BRIVANTO_INVARIANT(cond) ((void)sizeof(!(cond)))
 #endif
@@ -126,20 +117,6 @@ typedef intptr_t tPlanFile;
 ** descriptor. */
 #define PLAN_FILE_NONE ((tPlanFile)-1)
 
-/* The output buffer of one plan file, luaL_Buffer's way: each line is put
-** whole straight into aBuf at the end of the nUsed bytes held (PlanOutPrep
-** hands out the place), and once nUsed reaches PLAN_BUFFER_SIZE the first
-** PLAN_BUFFER_SIZE bytes are handed to the file and what the line put past
-** them is moved to the front. So between lines nUsed is below
-** PLAN_BUFFER_SIZE, a line's room never passes the end of aBuf, and every
-** write but the last is PLAN_BUFFER_SIZE bytes. After the first write that
-** fails, nothing more is written. */
-typedef struct tPlanOut {
-  tPlanFile hFile;             /* the file the lines go to */
-  int32_t isFailed;            /* nonzero once a write did not take all */
-  int32_t nUsed;               /* bytes of aBuf waiting to be written */
-  char aBuf[PLAN_BUFFER_SIZE + PLAN_LINE_SIZE]; /* the lines not yet written */
-} tPlanOut;
 
 /* x87 control word of the module's arithmetic, which ExportPlan sets:
 ** every exception masked, round to nearest, 53-bit precision on 32-bit x86
@@ -166,16 +143,21 @@ int32_t PlanFileClose(tPlanFile hFile);
 /* brivanto.cpp: the plan file written whole, open to close. */
 int32_t WritePlanTo(const char *Filename);
 
-/* plan_writer.cpp: the output buffer and the plan file's text. */
-void PlanOutInit(tPlanOut *OutFile, tPlanFile hFile);
-int32_t PlanOutFlush(tPlanOut *OutFile);
+/* The output buffer of one plan file (plan_out.h). */
+typedef struct tPlanOut tPlanOut;
+
+/* plan_writer.cpp: the plan's lines. */
 void ProcessFlightPlan(tPlanOut *OutFile);
 void PrintWayPoints(tPlanOut *OutFile);
 void PrintWayPoint(tPlanOut *OutFile, const tPlanRec *Rec, int32_t iNumber,
                    const char *zComment, const char *zNavType);
+
+/* plan_position.cpp: the position text and its minutes. */
 char *PutMinutes(char *z, const char *zEnd, double dMinutes);
 char *PutPosition(char *z, const char *zEnd, uint64_t iCurBits, int isLat);
 int32_t SixtyFoldHundredths(double dSixtyFold);
+
+/* plan_fields.cpp: whole numbers. */
 int32_t TruncToInt32(double dValue);
 
 /* Size of the buffers handed to RealBitsText and MinutesText: room for any
@@ -185,15 +167,5 @@ int32_t TruncToInt32(double dValue);
 /* real_text.cpp: decimal text of doubles. */
 void RealBitsText(uint64_t iBits, int32_t nDecimals, char *sText);
 int32_t MinutesHundredths(double dMinutes);
-
-/* buffer_texts.cpp (brivanto_texts: the tests, never the module): the
-** position text and the minutes, each into a buffer of its own. */
-void DeciToMin(double dCurValue, int isLat, char *sCurValue);
-void MinutesText(double dMinutes, char *sText);
-
-/* plan_dump.cpp (brivanto_dump: the stand-in host and the tests, never the
-** module): the record dump, and RealText. */
-void DebugPlanRecord(FILE *OutFile, const tPlanRec *Rec);
-void RealText(double dValue, int32_t nDecimals, char *sText);
 
 #endif /* BRIVANTO_INT_H */

@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "brivanto_int.h"
+#include "brivanto_test.h"
 #include "printf_position.h"
 #include "test_oracles.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "brivanto_int.h"
+#include "brivanto_test.h"
 #include "flsupp.h"
 #include "test_oracles.h"
 
