@@ -57,5 +57,5 @@ __attribute__((noinline)) char *PutDigits(char *z, const char *zEnd,
   }
   /* Every digit fits: the zeros, then the digits. */
   for (int i = nDigit; i < n; i++) *z++ = '0';
-  return PutUint(z, u);
+  return StoreUint(z, u);
 }

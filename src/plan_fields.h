@@ -127,7 +127,7 @@ inline constexpr tDigitTriples aDigitTriple = MakeDigitTriples();
 
 /* Writes the three digits of u (below 1000), zero-filled, at z, whose
 ** room takes them; returns the byte after them. */
-static inline char *PutTriple(char *z, uint32_t u) {
+static inline char *StoreTriple(char *z, uint32_t u) {
   BRIVANTO_INVARIANT(u < 1000);
   uint32_t iText = aDigitTriple.a[u];
   z[0] = (char)iText;
@@ -141,7 +141,7 @@ static inline char *PutTriple(char *z, uint32_t u) {
 ** leading zeros (by 0, 8 or 16 bits, from the count the table holds), three
 ** bytes stored always; the bytes past a shorter number are the next
 ** field's. */
-static inline char *PutBelow1000(char *z, uint32_t u) {
+static inline char *StoreBelow1000(char *z, uint32_t u) {
   BRIVANTO_INVARIANT(u < 1000);
   uint32_t iText = aDigitTriple.a[u];
   uint32_t nDigit = iText >> 24;
@@ -166,7 +166,7 @@ static inline int DigitCount(uint32_t u) {
 
 /* Writes the two digits of u (below 100) at z, whose room takes them;
 ** returns the byte after them. */
-static inline char *PutPair(char *z, uint32_t u) {
+static inline char *StorePair(char *z, uint32_t u) {
   BRIVANTO_INVARIANT(u < 100);
   z[0] = aDigitPair[2 * u];
   z[1] = aDigitPair[2 * u + 1];
@@ -175,17 +175,17 @@ static inline char *PutPair(char *z, uint32_t u) {
 
 /* Writes u in decimal at z, whose room the caller has proved takes its
 ** digits (at most UINT_DIGITS_MAX); returns the byte after it. */
-static inline char *PutUint(char *z, uint32_t u) {
+static inline char *StoreUint(char *z, uint32_t u) {
   int n = DigitCount(u);
   char *zDigit = z + n;
   /* Two at a time from the last back, then the first one or two. */
   while (u >= 100) {
     zDigit -= 2;
-    PutPair(zDigit, u % 100);
+    StorePair(zDigit, u % 100);
     u /= 100;
   }
   if (u >= 10) {
-    PutPair(zDigit - 2, u);
+    StorePair(zDigit - 2, u);
   } else {
     zDigit[-1] = (char)('0' + u);
   }
@@ -195,17 +195,17 @@ static inline char *PutUint(char *z, uint32_t u) {
 /* Writes u in decimal at z, whose room the caller has proved takes
 ** UINT_DIGITS_MAX bytes, and returns the byte after it: the waypoint
 ** numbers and the short way's degrees. Below a million from one or two
-** digit triples, from there on PutUint's way. The first
+** digit triples, from there on StoreUint's way. The first
 ** triple's stores may pass the number by up to two bytes, which the next
 ** field's overwrite, so a room cut to the number itself (PutDigits') takes
-** PutUint, which stores its digits alone. */
-static inline __attribute__((always_inline)) char *PutNumber(char *z,
+** StoreUint, which stores its digits alone. */
+static inline __attribute__((always_inline)) char *StoreNumber(char *z,
                                                           uint32_t u) {
-  if (u < 1000) return PutBelow1000(z, u);
-  if (u >= 1000000) return PutUint(z, u);
+  if (u < 1000) return StoreBelow1000(z, u);
+  if (u >= 1000000) return StoreUint(z, u);
   uint32_t iHigh = u / 1000;
-  z = PutBelow1000(z, iHigh);
-  return PutTriple(z, u - 1000 * iHigh);
+  z = StoreBelow1000(z, iHigh);
+  return StoreTriple(z, u - 1000 * iHigh);
 }
 
 /* Returns the magnitude of iValue, INT32_MIN included. */
@@ -235,8 +235,8 @@ static inline char *PutAltitude(char *z, const char *zEnd, uint64_t iAltBits) {
     ** sign computed from iAlt's, '+' and '-' two apart. */
     *z++ = (char)('+' + 2 * (int)(iAlt < 0));
     uint32_t iHigh = u / 1000;
-    z = PutTriple(z, iHigh);
-    z = PutTriple(z, u - 1000 * iHigh);
+    z = StoreTriple(z, iHigh);
+    z = StoreTriple(z, u - 1000 * iHigh);
     z[0] = '.';
     z[1] = '0';
     z[2] = '0';

@@ -29,9 +29,9 @@ __attribute__((noinline)) char *PutMinutes(char *z, const char *zEnd,
   }
   /* Where the room takes the longest text, the text goes straight to z;
   ** else it is made here and cut at zEnd. */
-  if (zEnd - z >= MINUTES_SHORT_MAX) return PutShortMinutes(z, n);
+  if (zEnd - z >= MINUTES_SHORT_MAX) return StoreShortMinutes(z, n);
   char sShort[MINUTES_SHORT_MAX];
-  const char *zShortEnd = PutShortMinutes(sShort, n);
+  const char *zShortEnd = StoreShortMinutes(sShort, n);
   for (const char *zFrom = sShort; zFrom < zShortEnd && z < zEnd; zFrom++) {
     *z++ = *zFrom;
   }
@@ -125,21 +125,25 @@ __attribute__((noinline, flatten)) char *PutPositionChain(
   uint64_t iMagBits;
   memcpy(&iMagBits, &dCurValue, sizeof(iMagBits));
   int32_t iDeg = TruncBits(iMagBits);
-  /* Every step's result is a double, rounded as SSE rounds it. */
-  tStepDouble dHundredFold = 100.0 * (dCurValue - iDeg);
-  tStepDouble dSixtyFold = 60.0 * dHundredFold;
-  /* The minutes' "%0.2f" comes from their hundredths (SixtyFoldHundredths,
-  ** those of dSixtyFold / 100.0) or PutMinutes, which neither the locale
-  ** nor the rounding mode can change. A position's degrees are never
-  ** negative: the sign went into the letter, and NaN truncates to 0. */
+  /* The minutes step, dNewValue = 60.0 * dNewValue / 100.0 after
+  ** dNewValue = 100.0 * (dCurValue - iDeg): the hundred-fold fraction, then
+  ** the sixty-fold minutes, each a double rounded as SSE rounds it; the
+  ** division by 100 is left to SixtyFoldHundredths, which gives the
+  ** hundredths of its result, or to the long way below. */
+  tStepDouble dNewValue = 100.0 * (dCurValue - iDeg);
+  dNewValue = 60.0 * dNewValue;
+  /* The minutes' "%0.2f" comes from their hundredths (SixtyFoldHundredths)
+  ** or PutMinutes, which neither the locale nor the rounding mode can
+  ** change. A position's degrees are never negative: the sign went into
+  ** the letter, and NaN truncates to 0. */
   BRIVANTO_INVARIANT(iDeg >= 0);
-  int32_t iHundredths = SixtyFoldHundredths(dSixtyFold);
+  int32_t iHundredths = SixtyFoldHundredths(dNewValue);
   if (iHundredths >= 0 && zEnd - z >= POSITION_SHORT_MAX) {
     /* Minutes below 64, the short way: the whole text fits the room. */
-    return PutShortPosition(z, cHemi, (uint32_t)iDeg, iHundredths);
+    return StoreShortPosition(z, cHemi, (uint32_t)iDeg, iHundredths);
   }
   /* The minutes of values far out of range are long, and cut at zEnd. */
-  tStepDouble dMinutes = dSixtyFold / 100.0;
+  tStepDouble dMinutes = dNewValue / 100.0;
   z = PutBytes(z, zEnd, &cHemi, 1);
   z = PutInt(z, zEnd, iDeg);
   z = PUT_LITERAL(z, zEnd, "* ");

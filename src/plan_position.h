@@ -17,7 +17,7 @@
 ** its minutes' hundredths come from the sixty-fold minutes without the
 ** division by 100 but near a tie (SixtyFoldHundredths, likewise proved),
 ** and the minutes of values far out of range from the bignum (PutMinutes).
-** The short minutes of both ways are written by PutShortMinutes alone.
+** The short minutes of both ways are written by StoreShortMinutes alone.
 **
 ** The contracts of Put... and Store... are plan_fields.h's.
 */
@@ -42,7 +42,7 @@ char *PutPositionChain(char *z, const char *zEnd, double dCurValue,
 ** below 10 have one whole digit, the second of their pair: its place and
 ** the length are computed, not branched on, and the byte after a single
 ** digit, stored too, is the point's. */
-static inline char *PutShortMinutes(char *z, int32_t iHundredths) {
+static inline char *StoreShortMinutes(char *z, int32_t iHundredths) {
   BRIVANTO_INVARIANT(iHundredths >= 0 && iHundredths <= 6400);
   uint32_t iWhole = (uint32_t)iHundredths / 100;
   uint32_t nWhole = 1 + (uint32_t)(iWhole >= 10);
@@ -50,7 +50,7 @@ static inline char *PutShortMinutes(char *z, int32_t iHundredths) {
   z[1] = aDigitPair[2 * iWhole + 1];
   z += nWhole;
   *z++ = '.';
-  return PutPair(z, (uint32_t)iHundredths % 100);
+  return StorePair(z, (uint32_t)iHundredths % 100);
 }
 
 /* Longest position text whose minutes are below 64: the letter, the
@@ -118,12 +118,12 @@ static inline int32_t BitsHundredths(uint32_t iHigh, uint32_t iLow,
 /* Writes the short position text, the letter cHemi, the degrees iDeg, "* ",
 ** the minutes of iHundredths hundredths (0 to 6400) and "'", at z, whose
 ** room takes POSITION_SHORT_MAX bytes; returns the byte after it. */
-static inline char *PutShortPosition(char *z, char cHemi, uint32_t iDeg,
+static inline char *StoreShortPosition(char *z, char cHemi, uint32_t iDeg,
                                      int32_t iHundredths) {
   *z++ = cHemi;
-  z = PutNumber(z, iDeg);
+  z = StoreNumber(z, iDeg);
   z = STORE_LITERAL(z, "* ");
-  z = PutShortMinutes(z, iHundredths);
+  z = StoreShortMinutes(z, iHundredths);
   *z++ = '\'';
   return z;
 }
@@ -152,7 +152,7 @@ static inline __attribute__((always_inline)) char *PutPositionText(
         BitsHundredths(iMagHigh, (uint32_t)iCurBits, &iBitsDeg);
     if (iBitsHundredths >= 0) {
       /* Nonzero and finite: the sign bit says the hemisphere. */
-      return PutShortPosition(z, aHemisphere[isLat != 0][iHigh >> 31],
+      return StoreShortPosition(z, aHemisphere[isLat != 0][iHigh >> 31],
                               iBitsDeg, iBitsHundredths);
     }
   }

@@ -241,7 +241,7 @@ void PrintWayPoint(tPlanOut *OutFile, const tPlanRec *Rec, int32_t iNumber,
   z = STORE_LITERAL(z, "waypoint.");
   z[0] = '-';
   z += iNumber < 0;
-  z = PutNumber(z, Magnitude(iNumber));
+  z = StoreNumber(z, Magnitude(iNumber));
   *z++ = '=';
   /* The Id to its first NUL or its field's width, whichever comes first. */
   const unsigned char *pId = (const unsigned char *)Rec + offsetof(tPlanRec, Id);
