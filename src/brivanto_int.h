@@ -1,8 +1,15 @@
 /*
 ** brivanto_int.h - the module's internal operations.
 **
-** Not part of the host's interface: the entry points in brivanto.cpp, the
-** unit tests and the stand-in host's dump command use these directly.
+** Not part of the host's interface: the module's sizes and the operations
+** one of its sources calls in another, which the entry points in
+** brivanto.cpp, the tests and the stand-in host use directly. It holds the
+** module alone, as every header the module's sources include does: no
+** <stdio.h> and nothing only the tests or the stand-in host call, which
+** brivanto_test.h declares (ctest dll_sources_see_no_test_header). The
+** writer's rooms each have a header of their own: plan_out.h (the output
+** buffer), plan_fields.h (whole numbers and fixed fields), plan_position.h
+** (the position text); plan_writer.cpp is the plan's lines.
 */
 #ifndef BRIVANTO_INT_H
 #define BRIVANTO_INT_H
@@ -82,25 +89,14 @@
    LINE_END_MAX)
 
 /* Size of the plan file's writes: lines gather in the output buffer on
-** ExportPlan's stack and reach the file in writes of exactly this many
-** bytes, the last one shorter, so that every write starts at a multiple of
-** it in the file (page-aligned); the writes of whole lines made before,
-** 16,077 to 16,383 bytes, cost 5 to 20 ns an item more at 100,000 and
-** 1,000,000 items on x86-64, in runs alternating with the change
-** (2026-12-25, the 15-core development machine). The size was chosen by
-** timing the export with buffers of 1, 2, 4, 8, 16, 32 and 64 KiB on
-** Linux (median CPU time, make bench's way) and under Wine (median wall
-** time), on 2026-12-25 on the same machine (the table: git log -p --
-** docs/performance.md): the smallest past which the gain was within
-** noise. On Linux each doubling up to 16 KiB bought 5 to 15% (fewer
-** writes), 32 KiB nothing more, 64 KiB 10 to 18%, at the edge of what the
-** medians moved between two sweeps; under Wine nothing moved past 4 KiB.
-** A frame above 4 KiB is probed page by page on Windows (libgcc's
-** __chkstk_ms), which every Windows stack grows by; the buffer, this and
-** one longest line (PLAN_LINE_SIZE), takes four pages and a line of the
-** host's stack, where 64 KiB would take sixteen. A size that is not a
-** multiple of 4096 needs the page edges of test/plan_sizes.h extended
-** (its static_assert stops the build). */
+** ExportPlan's stack (plan_out.h) and reach the file in writes of exactly
+** this many bytes, the last one shorter, so that every write starts at a
+** multiple of it in the file (page-aligned). 16 KiB: the smallest size past
+** which a larger buffer bought nothing beyond noise, and four pages of the
+** host's stack, which Windows probes page by page (libgcc's __chkstk_ms);
+** the measurements are in docs/performance.md, the output buffer's size.
+** A size that is not a multiple of 4096 needs the page edges of
+** test/plan_sizes.h extended (its static_assert stops the build). */
 #define PLAN_BUFFER_SIZE 16384
 
 /* Room for the longest line of any kind, line end included: what the

@@ -19,15 +19,14 @@ int32_t TruncToInt32(double dValue) {
 }
 
 /* Returns how many bytes of a put of nWant bytes at z fit before zEnd:
-** nWant, or fewer when the room ends first. Every put below writes no
-** more than this, so none goes past zEnd. */
+** nWant, or fewer when the room ends first. The puts below write no more
+** than this. */
 static int Room(const char *z, const char *zEnd, int nWant) {
   BRIVANTO_INVARIANT(z <= zEnd);
   return zEnd - z < nWant ? (int)(zEnd - z) : nWant;
 }
 
-/* Copies the text zSrc, at most nMax bytes and never its NUL, to z, never
-** past zEnd; returns the byte after the copy. */
+/* Puts the text zSrc, at most nMax bytes and never its NUL, at z. */
 __attribute__((noinline)) char *PutText(char *z, const char *zEnd,
                                         const char *zSrc, int nMax) {
   int n = Room(z, zEnd, nMax);
@@ -39,9 +38,8 @@ __attribute__((noinline)) char *PutText(char *z, const char *zEnd,
   return z + i;
 }
 
-/* Writes u in decimal at z, zero-filled to at least nMin digits (at most
-** UINT_DIGITS_MAX), never past zEnd, where the number is cut; returns the
-** byte after it. Out of line: only the long ways call it. */
+/* Puts u in decimal at z, zero-filled to at least nMin digits (at most
+** UINT_DIGITS_MAX). Out of line: only the long ways call it. */
 __attribute__((noinline)) char *PutDigits(char *z, const char *zEnd,
                                           uint32_t u, int nMin) {
   int nDigit = DigitCount(u);

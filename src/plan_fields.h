@@ -39,7 +39,11 @@ char *PutDigits(char *z, const char *zEnd, uint32_t u, int nMin);
 /* Returns the double whose bits are iBits truncated toward zero,
 ** saturated to the 32-bit range, with NaN taken as 0. Found from the
 ** bits, not by the processor's conversion: on the x87 that takes two
-** control-word loads, each of which holds back the arithmetic after it. */
+** control-word loads, each of which holds back the arithmetic after it.
+** Its edges, the powers it compares (1, a shift of 0 at 2^30, 2^31) with
+** the doubles either side of each and both signs, the zeros, denormals,
+** infinities and NaNs, are rows of
+** TruncToInt32.TruncatesTowardZeroAndSaturates. */
 static inline int32_t TruncBits(uint64_t iBits) {
   uint32_t iHigh = (uint32_t)(iBits >> 32);
   /* The power of two of the magnitude, biased by 1023. */
@@ -60,9 +64,8 @@ static inline int32_t TruncBits(uint64_t iBits) {
   return isNeg ? (int32_t)(0u - u) : (int32_t)u;
 }
 
-
-/* Copies the nByte bytes at zSrc (no NUL among them) to z, never past
-** zEnd; returns the byte after the copy. Inlined at every string literal,
+/* Copies the nByte bytes at zSrc (no NUL among them) to z. Inlined at
+** every string literal,
 ** where nByte is a constant: when the room takes it all, as it does but
 ** for a position cut at its POSITION_TEXT_MAX, the copy unrolls into a
 ** few stores; a put the room cuts takes PutText's way. */
@@ -74,8 +77,8 @@ static inline char *PutBytes(char *z, const char *zEnd, const char *zSrc,
   return z + nByte;
 }
 
-/* Stores the string literal zLit, whole, at z, where the caller has
-** proved the room takes it; the copy unrolls into a few stores. */
+/* Stores the string literal zLit, whole, at z: PutBytes with the room
+** the literal's own length, so the copy unrolls into a few stores. */
 #define STORE_LITERAL(z, zLit) \
   PutBytes((z), (z) + TEXT_LEN(zLit), (zLit), TEXT_LEN(zLit))
 
@@ -125,8 +128,7 @@ static constexpr tDigitTriples MakeDigitTriples(void) {
 /* The digit triples of 0 to 999. */
 inline constexpr tDigitTriples aDigitTriple = MakeDigitTriples();
 
-/* Writes the three digits of u (below 1000), zero-filled, at z, whose
-** room takes them; returns the byte after them. */
+/* Stores the three digits of u (below 1000), zero-filled, at z. */
 static inline char *StoreTriple(char *z, uint32_t u) {
   BRIVANTO_INVARIANT(u < 1000);
   uint32_t iText = aDigitTriple.a[u];
@@ -136,11 +138,9 @@ static inline char *StoreTriple(char *z, uint32_t u) {
   return z + 3;
 }
 
-/* Writes u (below 1000) in decimal at z, whose room takes three digits,
-** and returns the byte after it: the triple's digits shifted down past the
-** leading zeros (by 0, 8 or 16 bits, from the count the table holds), three
-** bytes stored always; the bytes past a shorter number are the next
-** field's. */
+/* Stores u (below 1000) in decimal at z, in a room of three bytes: the
+** triple's digits shifted down past the leading zeros (by 0, 8 or 16 bits,
+** from the count the table holds), three bytes stored always. */
 static inline char *StoreBelow1000(char *z, uint32_t u) {
   BRIVANTO_INVARIANT(u < 1000);
   uint32_t iText = aDigitTriple.a[u];
@@ -154,7 +154,9 @@ static inline char *StoreBelow1000(char *z, uint32_t u) {
 
 /* Returns how many decimal digits u has (1 for 0): the numbers, degrees
 ** and altitudes of a plan have at most six, found in two or three
-** comparisons. */
+** comparisons. Every power of ten it compares with, and the values either
+** side, are rows of kNumberEdge (PlanWriter.NumbersAtEveryDigitCountAsPrintf
+** and PlanWriter.WaypointNumbersAtEveryDigitCountAsPrintf). */
 static inline int DigitCount(uint32_t u) {
   if (u < 100) return u < 10 ? 1 : 2;
   if (u < 10000) return u < 1000 ? 3 : 4;
@@ -164,8 +166,7 @@ static inline int DigitCount(uint32_t u) {
   return nDigit;
 }
 
-/* Writes the two digits of u (below 100) at z, whose room takes them;
-** returns the byte after them. */
+/* Stores the two digits of u (below 100) at z. */
 static inline char *StorePair(char *z, uint32_t u) {
   BRIVANTO_INVARIANT(u < 100);
   z[0] = aDigitPair[2 * u];
@@ -173,8 +174,7 @@ static inline char *StorePair(char *z, uint32_t u) {
   return z + 2;
 }
 
-/* Writes u in decimal at z, whose room the caller has proved takes its
-** digits (at most UINT_DIGITS_MAX); returns the byte after it. */
+/* Stores u in decimal at z, its digits alone (at most UINT_DIGITS_MAX). */
 static inline char *StoreUint(char *z, uint32_t u) {
   int n = DigitCount(u);
   char *zDigit = z + n;
@@ -192,13 +192,14 @@ static inline char *StoreUint(char *z, uint32_t u) {
   return z + n;
 }
 
-/* Writes u in decimal at z, whose room the caller has proved takes
-** UINT_DIGITS_MAX bytes, and returns the byte after it: the waypoint
-** numbers and the short way's degrees. Below a million from one or two
-** digit triples, from there on StoreUint's way. The first
-** triple's stores may pass the number by up to two bytes, which the next
-** field's overwrite, so a room cut to the number itself (PutDigits') takes
-** StoreUint, which stores its digits alone. */
+/* Stores u in decimal at z, in a room of UINT_DIGITS_MAX bytes: the
+** waypoint numbers and the short way's degrees. Below a million from one
+** or two digit triples, from there on StoreUint's way. The first triple's
+** stores may pass the number by up to two bytes, so a room cut to the
+** number itself (PutDigits') takes StoreUint, which stores its digits
+** alone. Inlined into every line and position that stores a number. Its
+** edges (999 and 1000, 999999 and 1000000, and the other digit counts)
+** are rows of PlanWriter.WaypointNumbersAtEveryDigitCountAsPrintf. */
 static inline __attribute__((always_inline)) char *StoreNumber(char *z,
                                                           uint32_t u) {
   if (u < 1000) return StoreBelow1000(z, u);
@@ -213,8 +214,7 @@ static inline uint32_t Magnitude(int32_t iValue) {
   return iValue < 0 ? 0u - (uint32_t)iValue : (uint32_t)iValue;
 }
 
-/* Writes iValue as "%d" at z, never past zEnd; returns the byte after
-** it. */
+/* Puts iValue as "%d" at z. */
 static inline char *PutInt(char *z, const char *zEnd, int32_t iValue) {
   if (iValue < 0) z = PUT_LITERAL(z, zEnd, "-");
   return PutDigits(z, zEnd, Magnitude(iValue), 1);
@@ -223,10 +223,14 @@ static inline char *PutInt(char *z, const char *zEnd, int32_t iValue) {
 /* Length of an altitude field below a million feet, "+045000.00". */
 #define ALTITUDE_FIELD_SHORT TEXT_LEN("+045000.00")
 
-/* Writes the altitude field of the double whose bits are iAltBits, as
-** "%0+7d.00" formats it, at z:
-** always a sign, zero-filled to seven characters with the sign, wider
-** numbers not cut; never past zEnd. Returns the byte after it. */
+/* Puts the altitude field of the double whose bits are iAltBits at z, as
+** "%0+7d.00" formats it: always a sign, zero-filled to seven characters
+** with the sign, wider numbers not cut. The short way takes every
+** magnitude below a million feet where the room takes
+** ALTITUDE_FIELD_SHORT bytes; its edges, 999999 and 1000000 of either
+** sign, are rows of PlanWriter.NumbersAtEveryDigitCountAsPrintf, and a room
+** of ALTITUDE_FIELD_SHORT bytes and those either side, rows of
+** PlanFields.AltitudeFieldAtEveryRoomAsSnprintfCuts. */
 static inline char *PutAltitude(char *z, const char *zEnd, uint64_t iAltBits) {
   int32_t iAlt = TruncBits(iAltBits);
   uint32_t u = Magnitude(iAlt);

@@ -13,9 +13,9 @@
 
 #include "plan_position.h"
 
-/* Writes dMinutes at z as "%0.2f" writes it in the C locale, never past
-** zEnd (the text is cut there); returns the byte after it. The long way
-** of a position, kept out of PutPosition, which is flattened. */
+/* Puts dMinutes at z as "%0.2f" writes it in the C locale. The minutes'
+** long way, out of line: PutPositionChain, flattened, inlines every other
+** function of this file it calls. */
 __attribute__((noinline)) char *PutMinutes(char *z, const char *zEnd,
                                            double dMinutes) {
   int32_t n = MinutesHundredths(dMinutes);
@@ -63,7 +63,11 @@ typedef double tStepDouble;
 ** (the division rounded to a double), for every double dSixtyFold: the
 ** hundredths of minutes from +0 up to below 64, else -1. Near every tie it
 ** divides; elsewhere it rounds dSixtyFold itself to a whole number, from
-** its bits, with no division. Why that is the same:
+** its bits, with no division. Its edges are the rows of
+** SixtyFoldHundredths.EveryTieWindowAndEdgeAsTheDivision: every tie from
+** 0.5 to 6399.5 and the doubles either side of it and of both ends of its
+** window, the doubles either side of 6400 (SIXTY_FOLD_SHORT_END) and of
+** 2^-11 (the first shift of 64). Why that is the same:
 **
 ** Let s = dSixtyFold and m = fl(s / 100), and let s be +0 or more and
 ** below 6400. Then m is below 64 (the double below 6400 is 6400 - 2^-40,
@@ -103,14 +107,13 @@ int32_t SixtyFoldHundredths(double dSixtyFold) {
 /* The factor that makes a position's value its magnitude, [isNeg]. */
 static const double aSignFactor[2] = {1.0, -1.0};
 
-/* Writes the position text of dCurValue (isLat as for PutPosition) at z,
-** never past zEnd, which is at most POSITION_TEXT_MAX bytes on, by the
-** chain of doubles the text is defined by: the way of every value
-** PutPosition does not take from its bits (near 0, past 2^21 degrees, not
-** finite, near a tie, or a room too short). Returns the byte after it.
-** Flattened: the helpers it calls in this file (SixtyFoldHundredths among
-** them) are inlined into it, but for the long way's PutMinutes and
-** PutDigits. */
+/* Puts the position text of dCurValue (isLat as for PutPosition) at z,
+** whose zEnd is at most POSITION_TEXT_MAX bytes on, by the chain of
+** doubles the text is defined by: the way of every value PutPositionText
+** does not take from its bits (near 0, past 2^21 degrees, not finite, near
+** a tie, or a room too short). Flattened: SixtyFoldHundredths and the
+** inline functions of plan_fields.h are inlined into it; the long way's
+** PutMinutes, and PutText and PutDigits (plan_fields.cpp), are called. */
 __attribute__((noinline, flatten)) char *PutPositionChain(
     char *z, const char *zEnd, double dCurValue, int isLat) {
   /* A value below 0 (not -0 and not a NaN, whatever their sign bits) takes
@@ -151,8 +154,8 @@ __attribute__((noinline, flatten)) char *PutPositionChain(
   return PUT_LITERAL(z, zEnd, "'");
 }
 
-/* Writes the position text of the double whose bits are iCurBits, as
-** PutPositionText does; returns the byte after it. */
+/* Puts the position text of the double whose bits are iCurBits, as
+** PutPositionText does, for callers other than a line. */
 char *PutPosition(char *z, const char *zEnd, uint64_t iCurBits, int isLat) {
   return PutPositionText(z, zEnd, iCurBits, isLat);
 }

@@ -30,18 +30,18 @@
 #include "plan_fields.h"
 
 /* plan_position.cpp: the chain of doubles, the way of every position the
-** bits do not give. */
+** bits do not give (PutPositionText). */
 char *PutPositionChain(char *z, const char *zEnd, double dCurValue,
                        int isLat);
 
-/* Writes the minutes of iHundredths hundredths (0 to 6400, as
-** MinutesHundredths gives them) at z, whose room takes MINUTES_SHORT_MAX
+/* Stores the minutes of iHundredths hundredths (0 to 6400, as
+** MinutesHundredths gives them) at z, in a room of MINUTES_SHORT_MAX
 ** bytes: whole minutes with no leading zero, ".", two decimals, as
-** "%0.2f" has them. The one writer of the minutes' short text, for
-** PutPosition and PutMinutes alike; returns the byte after it. Minutes
-** below 10 have one whole digit, the second of their pair: its place and
-** the length are computed, not branched on, and the byte after a single
-** digit, stored too, is the point's. */
+** "%0.2f" has them. The one writer of the minutes' short text, for both
+** ways of the position text and PutMinutes alike. Minutes below 10 have
+** one whole digit, the second of their pair: its place and the length are
+** computed, not branched on, and the byte after a single digit, stored
+** too, is the point's. */
 static inline char *StoreShortMinutes(char *z, int32_t iHundredths) {
   BRIVANTO_INVARIANT(iHundredths >= 0 && iHundredths <= 6400);
   uint32_t iWhole = (uint32_t)iHundredths / 100;
@@ -80,9 +80,15 @@ inline constexpr char aHemisphere[2][2] = {{'E', 'W'}, {'N', 'S'}};
 /* For the magnitude whose bits' words are iHigh (sign bit clear) and iLow,
 ** its power of two from POSITION_BITS_EXP_LOW up to below
 ** POSITION_BITS_EXP_END, sets *piDeg to its whole degrees and returns the
-** hundredths of its minutes as the chain of doubles in PutPosition gives
-** them, or -1 where its fraction is too near a tie to say; 32-bit
-** arithmetic but for one product. Why that is the chain's result:
+** hundredths of its minutes as the chain of doubles (PutPositionChain)
+** gives them, or -1 where its fraction is too near a tie to say; 32-bit
+** arithmetic but for one product. Its edges are the rows of
+** PutPosition.BitsWayAtEveryEdgeAsTheChainOfDoubles: the doubles either
+** side of both ends of its powers of two, and for shifts from 0 to 20 the
+** w either side of both ends of the window and of the half (every w is a
+** multiple of 16, so 2^31 - 6016 and 2^31 - 6000 are those either side
+** of POSITION_BITS_NEAR_LOW, 2^31 and 2^31 + 16 those of its last value).
+** Why its result is the chain's:
 **
 ** The magnitude a is iMant / 2^(iShift + 32), iShift from 0 to 31, with
 ** iMant = iTop * 2^32 + iLow. Its whole degrees are iTop >> iShift, and T,
@@ -93,7 +99,8 @@ inline constexpr char aHemisphere[2][2] = {{'E', 'W'}, {'N', 'S'}};
 ** below n + 1/2; if w > 2^31 + 1, more than 2^-31 above n + 1/2 and below
 ** n + 3/2. So round(6000 f) is n or n + 1, and 6000 f lies more than 2^-31
 ** from every half; the window takes every other w.
-** The chain's sixty-fold minutes s = 60 (100 f rounded) rounded lie within
+** The chain's sixty-fold minutes s, its dNewValue = 60 (100 f rounded)
+** rounded, lie within
 ** 2^-40 of 6000 f (100 f < 128, so the first rounding errs by at most
 ** 2^-47, which 60 makes less than 2^-41, and s < 8192 errs by at most
 ** 2^-41 more). So s too lies more than 2^-40 from every half, outside
@@ -115,11 +122,11 @@ static inline int32_t BitsHundredths(uint32_t iHigh, uint32_t iLow,
   return (int32_t)((uint32_t)(iSix >> 32) + (iSixLow >> 31));
 }
 
-/* Writes the short position text, the letter cHemi, the degrees iDeg, "* ",
-** the minutes of iHundredths hundredths (0 to 6400) and "'", at z, whose
-** room takes POSITION_SHORT_MAX bytes; returns the byte after it. */
+/* Stores the short position text, the letter cHemi, the degrees iDeg,
+** "* ", the minutes of iHundredths hundredths (0 to 6400) and "'", at z,
+** in a room of POSITION_SHORT_MAX bytes. */
 static inline char *StoreShortPosition(char *z, char cHemi, uint32_t iDeg,
-                                     int32_t iHundredths) {
+                                      int32_t iHundredths) {
   *z++ = cHemi;
   z = StoreNumber(z, iDeg);
   z = STORE_LITERAL(z, "* ");
@@ -128,17 +135,16 @@ static inline char *StoreShortPosition(char *z, char cHemi, uint32_t iDeg,
   return z;
 }
 
-/* Writes the position text of the double whose bits are iCurBits (a
+/* Puts the position text of the double whose bits are iCurBits (a
 ** latitude if isLat is nonzero, else a longitude) at z, "%s%d* %0.2f'" as
-** DeciToMin has it: at most
-** POSITION_TEXT_MAX bytes, cut there as snprintf would cut it, and never
-** past zEnd. Returns the byte after it. Magnitudes from 2^-11 up to below
+** DeciToMin has it: at most POSITION_TEXT_MAX bytes, cut there as snprintf
+** would cut it. Magnitudes from 2^-11 up to below
 ** 2^21 (every position on the globe but those within 2^-11 degrees of 0)
 ** take their text from their bits (BitsHundredths) in 32-bit arithmetic,
 ** with no x87 and no call, but near a tie; the rest take
-** PutPositionChain. Inlined into the waypoint line's PutPlace, so that
-** its two positions take no call but the chain's; PutPosition is the
-** same for other callers. */
+** PutPositionChain. Inlined into a line's PutPlace, so that its two
+** positions take no call but the chain's; PutPosition is the same for
+** other callers. */
 static inline __attribute__((always_inline)) char *PutPositionText(
     char *z, const char *zEnd, uint64_t iCurBits, int isLat) {
   if (zEnd - z > POSITION_TEXT_MAX) zEnd = z + POSITION_TEXT_MAX;

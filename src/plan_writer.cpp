@@ -57,10 +57,9 @@ static inline uint64_t RecBits(const tPlanRec *Rec, size_t nOffset) {
   return iBits;
 }
 
-/* Writes the place fields of *Rec at z: its latitude and longitude texts
-** and its altitude field, ", " between them ("%s, %s, %0+7d.00"), never
-** past zEnd; returns the byte after them, at most PLACE_FIELDS_MAX bytes
-** on. */
+/* Puts the place fields of *Rec at z: its latitude and longitude texts
+** and its altitude field, ", " between them ("%s, %s, %0+7d.00"), at most
+** PLACE_FIELDS_MAX bytes (plan_fields.h's Put... contract). */
 static char *PutPlace(char *z, const char *zEnd, const tPlanRec *Rec) {
   z = PutPositionText(z, zEnd, RecBits(Rec, offsetof(tPlanRec, lat)), 1);
   z = PUT_LITERAL(z, zEnd, ", ");
@@ -144,7 +143,9 @@ static constexpr tNavKinds aNavKind = MakeNavKinds();
 
 /* Returns the table entry of an item kind: that of kind 0 ("U", commented
 ** out) for any navtype outside the table, by an unsigned range check whose
-** outcome masks the index, not a branch. */
+** outcome masks the index, not a branch. Its edges, the kinds 0, 24, 25
+** and 26, -1 (the largest unsigned) and the ends of the 32-bit range, are
+** rows of PlanWriter.TypeLetterOfEveryKind. */
 static inline const tNavKind *NavKind(int32_t navtype) {
   uint32_t iKind = (uint32_t)navtype;
   iKind &= 0u - (uint32_t)(iKind < NAV_KIND_COUNT);
@@ -204,7 +205,10 @@ static_assert(WAYPOINT_HEAD_MAX + PLACE_FIELDS_MAX + WAYPOINT_TAIL_SIZE <=
 ** the place of its first zero byte, or 6. Found in two words, not byte
 ** by byte: in each, (w - 0x01..01) & ~w & 0x80..80 marks the first zero
 ** byte exactly (a byte above it may be marked too), and the second word,
-** the last two bytes and two of zeros, always has one. */
+** the last two bytes and two of zeros, always has one. Its edges, every
+** length from 0 to 6, the first zero in either word, and the bytes a zero
+** byte's borrow reaches and those with the top bit set either side of it,
+** are rows of PlanWriter.IdOfEveryLengthAndByteToItsFirstNul. */
 static inline int IdLength(const unsigned char *pId) {
   static_assert(PLAN_ID_WIDTH == 6, "an Id is a word and a half");
   uint32_t iLow = (uint32_t)pId[0] | (uint32_t)pId[1] << 8 |
