@@ -26,7 +26,7 @@
 ** nRec items, to the file: the item after whose waypoint line it writes,
 ** -1 for a write made by a head line and nRec for one made by the closing
 ** line. The buffer writes after the line that makes it hold
-** PLAN_BUFFER_SIZE bytes or more, as src/plan_writer.cpp's PlanOutAdd
+** PLAN_BUFFER_SIZE bytes or more, as src/plan_out.h's PlanOutAdd
 ** does; every line is shorter than the buffer, so a line makes one write
 ** at most. The plans' texts hold no line end of their own. */
 static void BenchSpillPoints(const char *aBytes, size_t nBytes, int32_t nRec,

@@ -29,7 +29,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "brivanto_int.h"
+#include "brivanto_test.h"
 #include "flsupp.h"
 #include "reference_lines.h"
 

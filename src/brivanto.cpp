@@ -17,7 +17,7 @@
 */
 #include <stddef.h>
 
-#include "brivanto_int.h"
+#include "plan_out.h"
 
 /* Marks an exported operation visible; on Windows brivanto.def lists them. */
 #if defined(_WIN32)

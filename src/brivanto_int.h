@@ -1,14 +1,20 @@
 /*
 ** brivanto_int.h - the module's internal operations.
 **
-** Not part of the host's interface: the entry points in brivanto.cpp, the
-** unit tests and the stand-in host's dump command use these directly.
+** Not part of the host's interface: the module's sizes and the operations
+** one of its sources calls in another, which the entry points in
+** brivanto.cpp, the tests and the stand-in host use directly. It holds the
+** module alone, as every header the module's sources include does: no
+** <stdio.h> and nothing only the tests or the stand-in host call, which
+** brivanto_test.h declares (ctest dll_sources_see_no_test_header). The
+** writer's rooms each have a header of their own: plan_out.h (the output
+** buffer), plan_fields.h (whole numbers and fixed fields), plan_position.h
+** (the position text); plan_writer.cpp is the plan's lines.
 */
 #ifndef BRIVANTO_INT_H
 #define BRIVANTO_INT_H
 
 #include <stdint.h>
-#include <stdio.h>
 
 #include "brivanto.h"
 #include "plan_source.h"
@@ -19,15 +25,7 @@
 ** with its place and the process aborts. Every other build, the shipped
 ** module among them, compiles it to nothing and never evaluates cond. */
 #if defined(BRIVANTO_CHECK_INVARIANTS)
-#  include <stdlib.h>
-#  define BRIVANTO_INVARIANT(cond)                                         \
-     do {                                                                   \
-       if (!(cond)) {                                                       \
-         fprintf(stderr, "brivanto: invariant broken at %s:%d: %s\n",       \
-                 __FILE__, __LINE__, #cond);                                \
-         abort();                                                           \
-       }                                                                    \
-     } while (0)
+#  include "brivanto_check.h"
 #else
 #  define BRIVANTO_INVARIANT(cond) ((void)sizeof(!(cond)))
 #endif
@@ -91,25 +89,14 @@
    LINE_END_MAX)
 
 /* Size of the plan file's writes: lines gather in the output buffer on
-** ExportPlan's stack and reach the file in writes of exactly this many
-** bytes, the last one shorter, so that every write starts at a multiple of
-** it in the file (page-aligned); the writes of whole lines made before,
-** 16,077 to 16,383 bytes, cost 5 to 20 ns an item more at 100,000 and
-** 1,000,000 items on x86-64, in runs alternating with the change
-** (2026-12-25, the 15-core development machine). The size was chosen by
-** timing the export with buffers of 1, 2, 4, 8, 16, 32 and 64 KiB on
-** Linux (median CPU time, make bench's way) and under Wine (median wall
-** time), on 2026-12-25 on the same machine (the table: git log -p --
-** docs/performance.md): the smallest past which the gain was within
-** noise. On Linux each doubling up to 16 KiB bought 5 to 15% (fewer
-** writes), 32 KiB nothing more, 64 KiB 10 to 18%, at the edge of what the
-** medians moved between two sweeps; under Wine nothing moved past 4 KiB.
-** A frame above 4 KiB is probed page by page on Windows (libgcc's
-** __chkstk_ms), which every Windows stack grows by; the buffer, this and
-** one longest line (PLAN_LINE_SIZE), takes four pages and a line of the
-** host's stack, where 64 KiB would take sixteen. A size that is not a
-** multiple of 4096 needs the page edges of test/plan_sizes.h extended
-** (its static_assert stops the build). */
+** ExportPlan's stack (plan_out.h) and reach the file in writes of exactly
+** this many bytes, the last one shorter, so that every write starts at a
+** multiple of it in the file (page-aligned). 16 KiB: the smallest size past
+** which a larger buffer bought nothing beyond noise, and four pages of the
+** host's stack, which Windows probes page by page (libgcc's __chkstk_ms);
+** the measurements are in docs/performance.md, the output buffer's size.
+** A size that is not a multiple of 4096 needs the page edges of
+** test/plan_sizes.h extended (its static_assert stops the build). */
 #define PLAN_BUFFER_SIZE 16384
 
 /* Room for the longest line of any kind, line end included: what the
@@ -126,20 +113,6 @@ typedef intptr_t tPlanFile;
 ** descriptor. */
 #define PLAN_FILE_NONE ((tPlanFile)-1)
 
-/* The output buffer of one plan file, luaL_Buffer's way: each line is put
-** whole straight into aBuf at the end of the nUsed bytes held (PlanOutPrep
-** hands out the place), and once nUsed reaches PLAN_BUFFER_SIZE the first
-** PLAN_BUFFER_SIZE bytes are handed to the file and what the line put past
-** them is moved to the front. So between lines nUsed is below
-** PLAN_BUFFER_SIZE, a line's room never passes the end of aBuf, and every
-** write but the last is PLAN_BUFFER_SIZE bytes. After the first write that
-** fails, nothing more is written. */
-typedef struct tPlanOut {
-  tPlanFile hFile;             /* the file the lines go to */
-  int32_t isFailed;            /* nonzero once a write did not take all */
-  int32_t nUsed;               /* bytes of aBuf waiting to be written */
-  char aBuf[PLAN_BUFFER_SIZE + PLAN_LINE_SIZE]; /* the lines not yet written */
-} tPlanOut;
 
 /* x87 control word of the module's arithmetic, which ExportPlan sets:
 ** every exception masked, round to nearest, 53-bit precision on 32-bit x86
@@ -166,16 +139,21 @@ int32_t PlanFileClose(tPlanFile hFile);
 /* brivanto.cpp: the plan file written whole, open to close. */
 int32_t WritePlanTo(const char *Filename);
 
-/* plan_writer.cpp: the output buffer and the plan file's text. */
-void PlanOutInit(tPlanOut *OutFile, tPlanFile hFile);
-int32_t PlanOutFlush(tPlanOut *OutFile);
+/* The output buffer of one plan file (plan_out.h). */
+typedef struct tPlanOut tPlanOut;
+
+/* plan_writer.cpp: the plan's lines. */
 void ProcessFlightPlan(tPlanOut *OutFile);
 void PrintWayPoints(tPlanOut *OutFile);
 void PrintWayPoint(tPlanOut *OutFile, const tPlanRec *Rec, int32_t iNumber,
                    const char *zComment, const char *zNavType);
+
+/* plan_position.cpp: the position text and its minutes. */
 char *PutMinutes(char *z, const char *zEnd, double dMinutes);
 char *PutPosition(char *z, const char *zEnd, uint64_t iCurBits, int isLat);
 int32_t SixtyFoldHundredths(double dSixtyFold);
+
+/* plan_fields.cpp: whole numbers. */
 int32_t TruncToInt32(double dValue);
 
 /* Size of the buffers handed to RealBitsText and MinutesText: room for any
@@ -185,15 +163,5 @@ int32_t TruncToInt32(double dValue);
 /* real_text.cpp: decimal text of doubles. */
 void RealBitsText(uint64_t iBits, int32_t nDecimals, char *sText);
 int32_t MinutesHundredths(double dMinutes);
-
-/* buffer_texts.cpp (brivanto_texts: the tests, never the module): the
-** position text and the minutes, each into a buffer of its own. */
-void DeciToMin(double dCurValue, int isLat, char *sCurValue);
-void MinutesText(double dMinutes, char *sText);
-
-/* plan_dump.cpp (brivanto_dump: the stand-in host and the tests, never the
-** module): the record dump, and RealText. */
-void DebugPlanRecord(FILE *OutFile, const tPlanRec *Rec);
-void RealText(double dValue, int32_t nDecimals, char *sText);
 
 #endif /* BRIVANTO_INT_H */

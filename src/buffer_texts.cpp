@@ -13,7 +13,7 @@
 */
 #include <string.h>
 
-#include "brivanto_int.h"
+#include "brivanto_test.h"
 
 /* Writes the position text of dCurValue (a latitude if isLat is nonzero,
 ** else a longitude) into the POSITION_TEXT_SIZE-byte buffer sCurValue. */

@@ -18,7 +18,7 @@
 #include <stddef.h>
 #include <string.h>
 
-#include "brivanto_int.h"
+#include "brivanto_test.h"
 
 /* Decimals of a "%f" value. */
 #define DUMP_DECIMALS 6

@@ -12,8 +12,8 @@
 ** default mode), through a bignum of 32-bit words on the stack.
 ** MinutesHundredths is the short way for the minutes of a position (0 <=
 ** minutes < 64): their hundredths, which the writer puts straight into its
-** line (PutMinutes, and PutPosition through SixtyFoldHundredths near a
-** tie, src/plan_writer.cpp), handing any other minutes to RealBitsText.
+** line (PutMinutes, and PutPositionChain through SixtyFoldHundredths near
+** a tie, src/plan_position.cpp), handing any other minutes to RealBitsText.
 */
 #include <string.h>
 

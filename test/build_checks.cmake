@@ -228,3 +228,42 @@ foreach(form changed_word dropped_copy stray_copy)
   set_tests_properties(readme_copy_check_rejects_${form} PROPERTIES
     PASS_REGULAR_EXPRESSION "${form} refused")
 endforeach()
+
+# ---- the module's sources see the module alone ----
+# Each source of brivanto_objs, preprocessed with the target's own include
+# folders and definitions (those of the shipped build: the presets' check
+# flags, BRIVANTO_CHECK_INVARIANTS among them, are left out), takes no
+# <stdio.h> and no declaration of a test-only function
+# (test/scripts/check_module_sources_headers.cmake). The check must refuse
+# a source that takes <stdio.h> and one that declares DeciToMin, each for
+# its fault alone (test/probes/probe_module_source_*.cpp).
+get_target_property(module_check_sources brivanto_objs SOURCES)
+list(TRANSFORM module_check_sources PREPEND ${PROJECT_SOURCE_DIR}/)
+string(JOIN "|" module_check_sources ${module_check_sources})
+set(module_check_flags
+  "-I$<JOIN:$<TARGET_PROPERTY:brivanto_objs,INCLUDE_DIRECTORIES>,|-I>|-D$<JOIN:$<TARGET_PROPERTY:brivanto_objs,COMPILE_DEFINITIONS>,|-D>")
+set(module_check_script
+  ${PROJECT_SOURCE_DIR}/test/scripts/check_module_sources_headers.cmake)
+# Adds the entry NAME: the check over SOURCES.
+function(brivanto_module_source_check name sources)
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_CXX_COMPILER}
+      "-DFLAGS=${module_check_flags}" "-DSOURCES=${sources}"
+      -DABSENT=DeciToMin,MinutesText,DebugPlanRecord,RealText
+      -P ${module_check_script})
+endfunction()
+brivanto_module_source_check(dll_sources_see_no_test_header
+  "${module_check_sources}")
+set_tests_properties(dll_sources_see_no_test_header PROPERTIES
+  PASS_REGULAR_EXPRESSION "none of the [0-9]+ module sources sees"
+  FAIL_REGULAR_EXPRESSION "check failed")
+brivanto_module_source_check(module_source_check_rejects_stdio
+  ${PROJECT_SOURCE_DIR}/test/probes/probe_module_source_stdio.cpp)
+set_tests_properties(module_source_check_rejects_stdio PROPERTIES
+  PASS_REGULAR_EXPRESSION "probe_module_source_stdio\\.cpp sees <stdio\\.h>"
+  FAIL_REGULAR_EXPRESSION "test-only function")
+brivanto_module_source_check(module_source_check_rejects_test_declaration
+  ${PROJECT_SOURCE_DIR}/test/probes/probe_module_source_test_decl.cpp)
+set_tests_properties(module_source_check_rejects_test_declaration PROPERTIES
+  PASS_REGULAR_EXPRESSION "probe_module_source_test_decl\\.cpp sees a declaration of the test-only function 'DeciToMin'"
+  FAIL_REGULAR_EXPRESSION "stdio")

@@ -31,7 +31,7 @@
 #include <thread>
 #include <vector>
 
-#include "brivanto_int.h"
+#include "brivanto_test.h"
 #include "reference_lines.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "brivanto_int.h"
+#include "brivanto_test.h"
 #include "flsupp.h"
 #include "reference_lines.h"
 

@@ -762,7 +762,7 @@ TEST(PlanWriter, WidestNumberedWaypointLinesAreWrittenWhole) {
 
 /* The edges of the number writers: 0, every power of ten from 1 to 10^9
 ** and the values either side of it (the digit counts of DigitCount, the
-** pairs of PutUint, the zeros of PutDigits, the altitude's short way below
+** pairs of StoreUint, the zeros of PutDigits, the altitude's short way below
 ** a million feet), and the top of the 32-bit range and one past it. Each
 ** row is written with either sign: -2^31 is INT32_MIN, and 2^31
 ** saturates. */

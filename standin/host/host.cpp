@@ -17,7 +17,7 @@
 
 #include <vector>
 
-#include "brivanto_int.h"
+#include "brivanto_test.h"
 #include "flsupp.h"
 #include "module_loader.h"
 #include "plan_csv.h"

@@ -4,13 +4,15 @@
 # brivanto.so, "nm -C --defined-only"). Run with cmake -P:
 #
 #   cmake -DMAP=brivanto.dll.map | -DNM=nm -DMODULE=brivanto.so
-#         -DABSENT=DeciToMin,MinutesText -DPRESENT=PutPosition,PutMinutes
+#         -DABSENT=DeciToMin,MinutesText -DPRESENT=WritePlanTo,PutPosition
 #         [-DSTRIP=strip -DWORK=folder] -P check_no_test_only_code.cmake
 #
 # ABSENT names the functions the module must not define; PRESENT names
-# functions it must define, so that a list that shows none of the
-# module's functions (a stripped module, a map in another form) is
-# refused rather than passed. With STRIP, a stripped copy of MODULE in
+# functions it must define (the build passes one for each of the module's
+# sources, BRIVANTO_MODULE_FUNCTIONS in CMakeLists.txt), so that a list
+# that shows none or only some of the module's functions (a stripped
+# module, a map in another form, a source left out) is refused rather
+# than passed. With STRIP, a stripped copy of MODULE in
 # WORK is read instead: a case the check must refuse. Functions are
 # C++ names, matched as the demangled "Name(" of a symbol line.
 
@@ -51,8 +53,9 @@ endif()
 set(complaints "")
 foreach(fn IN LISTS PRESENT)
   if(NOT text MATCHES "[ \t]${fn}\\(")
-    string(APPEND complaints "\n  defines no '${fn}': the list shows none "
-      "of the module's functions, so it cannot show a test-only one")
+    string(APPEND complaints "\n  defines no '${fn}': the list lacks a "
+      "function of the module's, so it cannot be trusted to show a "
+      "test-only one")
   endif()
 endforeach()
 foreach(fn IN LISTS ABSENT)
