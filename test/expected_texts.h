@@ -21,4 +21,22 @@
   ";created using ** brivanto v" BRIVANTO_EXPECTED_VERSION_TEXT " ** "
 #define EXPECTED_CLOSING_LINE EXPECTED_CLOSING_START "FS2000 flight plan export"
 
+/* The position text of a whole number of degrees, the hemisphere letter
+** zHemi ("N", "S", "E" or "W") and the degrees iDeg as digits: minutes
+** 0.00 ("N10* 0.00'"). The tests whose plans sit on whole degrees and
+** whose subject is not the text itself (the host's fields and counts, the
+** process state, the records the DLL is handed as bits) take their
+** positions from it, so a change of the minutes' text edits it here
+** alone; the text's own case tables (test_writer.cpp) stay literal. */
+#define EXPECTED_WHOLE_POSITION(zHemi, iDeg) zHemi #iDeg "* 0.00'"
+
+/* The place fields of a position north and east on whole degrees, iLat
+** and iLon, and the altitude field zAlt ("+001000.00"). */
+#define EXPECTED_WHOLE_PLACE(iLat, iLon, zAlt)                              \
+  EXPECTED_WHOLE_POSITION("N", iLat) ", " EXPECTED_WHOLE_POSITION("E", iLon) \
+  ", " zAlt
+
+/* The place fields of a record of zeros. */
+#define EXPECTED_ZERO_PLACE EXPECTED_WHOLE_PLACE(0, 0, "+000000.00")
+
 #endif /* EXPECTED_TEXTS_H */

@@ -12,8 +12,9 @@
 ** MinutesText at every edge of the short way (every shift, every tie,
 ** either side of 0, 60 and 64) against the exact rounding of an integer
 ** oracle of the tests' own (ExactHundredths, test_oracles.h) on every
-** platform, and PutMinutes at every room. ExportPlan in the hostile
-** states a host may leave behind is in test_process_state.cpp.
+** platform. PutMinutes at every room is beside PutPosition's cuts, in
+** test_writer.cpp; ExportPlan in the hostile states a host may leave
+** behind is in test_process_state.cpp.
 */
 #include <float.h>
 #include <math.h>
@@ -290,35 +291,6 @@ TEST(MinutesHundredths, EveryShiftTieAndEdgeRoundsExactly) {
     char sText[REAL_TEXT_SIZE];
     MinutesText(dMinutes, sText);
     EXPECT_EQ(zMinutes, sText) << std::hexfloat << dMinutes;
-  }
-}
-
-/* PutMinutes cuts the text at its room as snprintf cuts, and writes no
-** byte past it, for every room from none to one more than the text: the
-** short text goes straight into a room of MINUTES_SHORT_MAX and more and
-** is made aside in a smaller one; the long text is cut by RealBitsText's
-** copy. */
-TEST(PutMinutes, CutsAtEveryRoomAndWritesNoFurther) {
-  const struct {
-    double dMinutes;    /* the minutes written */
-    const char *zText;  /* their whole text */
-  } aCase[] = {
-      {0.0, "0.00"},        {9.994, "9.99"},        {9.996, "10.00"},
-      {63.99, "63.99"},     {63.999, "64.00"},      {64.0, "64.00"},
-      {1234.5, "1234.50"},
-  };
-  for (const auto &c : aCase) {
-    int nText = (int)strlen(c.zText);
-    for (int nRoom = 0; nRoom <= nText + 1; nRoom++) {
-      char aBuf[32];
-      memset(aBuf, 0x5A, sizeof(aBuf));
-      char *zEnd = PutMinutes(aBuf, aBuf + nRoom, c.dMinutes);
-      std::string zWant = std::string(c.zText).substr(0, (size_t)nRoom);
-      EXPECT_EQ(zWant, std::string(aBuf, zEnd)) << c.dMinutes << " in " << nRoom;
-      for (size_t i = (size_t)(zEnd - aBuf); i < sizeof(aBuf); i++) {
-        ASSERT_EQ(0x5A, aBuf[i]) << c.dMinutes << " in " << nRoom;
-      }
-    }
   }
 }
 

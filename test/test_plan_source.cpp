@@ -23,7 +23,7 @@
 namespace {
 
 /* The position and altitude fields of a record of zeros. */
-const char *const kZeroPlace = "N0* 0.00', E0* 0.00', +000000.00";
+const char *const kZeroPlace = EXPECTED_ZERO_PLACE;
 
 /* Returns a record whose every byte is cByte but for the six fields the
 ** writer reads, which hold the values given: a record a host fills whole
@@ -255,9 +255,9 @@ TEST(PlanSource, TextsTheHostCutShortEndWhereItsBytesEnd) {
   ** the 'G's do not reach the module's records; the items before still
   ** do.) */
   const char *const kPlace[] = {
-      "N10* 0.00', E20* 0.00', +001000.00", "N11* 0.00', E21* 0.00', +003000.00",
-      "N12* 0.00', E22* 0.00', +002000.00", "N13* 0.00', E23* 0.00', +004000.00",
-      "N14* 0.00', E24* 0.00', +000500.00"};
+      EXPECTED_WHOLE_PLACE(10, 20, "+001000.00"), EXPECTED_WHOLE_PLACE(11, 21, "+003000.00"),
+      EXPECTED_WHOLE_PLACE(12, 22, "+002000.00"), EXPECTED_WHOLE_PLACE(13, 23, "+004000.00"),
+      EXPECTED_WHOLE_PLACE(14, 24, "+000500.00")};
   /* Six Id bytes and 31 Name bytes each, no NUL in either. */
   std::vector<tPlanRec> aPlan = {
       FilledRec('L', ID_AIRPORT, "", "", 10.0, 20.0, 1000.0),
@@ -363,9 +363,9 @@ TEST(PlanSource, CountsThatChangeAskNoIndexBelowZero) {
     const char *zPlace;   /* its position and altitude fields */
     int iAlt;             /* its altitude */
   } aItem[] = {
-      {"P0", "A", "N10* 0.00', E20* 0.00', +001000.00", 1000},
-      {"P1", "V", "N11* 0.00', E21* 0.00', +003000.00", 3000},
-      {"P2", "A", "N12* 0.00', E22* 0.00', +002000.00", 2000},
+      {"P0", "A", EXPECTED_WHOLE_PLACE(10, 20, "+001000.00"), 1000},
+      {"P1", "V", EXPECTED_WHOLE_PLACE(11, 21, "+003000.00"), 3000},
+      {"P2", "A", EXPECTED_WHOLE_PLACE(12, 22, "+002000.00"), 2000},
       {"", nullptr, kZeroPlace, 0},
       {"", nullptr, kZeroPlace, 0},
   };

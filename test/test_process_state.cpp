@@ -68,7 +68,8 @@ TEST(ProcessState, RoundingModeChangesNothing) {
   SetPlan(RoundingPlan());
   std::string zNearest;
   ASSERT_EQ(ExportTo("numbers_rounding_nearest.pln", &zNearest), 1);
-  ASSERT_NE(zNearest.find("waypoint.0=AAA, A, N40* 0.00', W40* 0.00',"),
+  ASSERT_NE(zNearest.find("waypoint.0=AAA, A, " EXPECTED_WHOLE_POSITION("N", 40) ", "
+                           EXPECTED_WHOLE_POSITION("W", 40) ","),
             std::string::npos) << zNearest;
   ASSERT_NE(zNearest.find("N40* 10.60', W40* 11.90'"), std::string::npos)
       << zNearest;

@@ -400,10 +400,10 @@ TEST(WindowsSignallingNaN, DllWritesThemAsNaNUnderTheHostsControlWord) {
       {NLow, PLow, N1, "N0* -nan', E0* nan', +000000.00"},
       {PHigh, NHigh, P2, "N0* nan', E0* -nan', +000000.00"},
       {NHigh, PHigh, PLow, "N0* -nan', E0* nan', +000000.00"},
-      {BITS_1, BITS_2, P1, "N1* 0.00', E2* 0.00', +000000.00"},
-      {BITS_1, BITS_2, NLow, "N1* 0.00', E2* 0.00', +000000.00"},
-      {P1, BITS_2, BITS_1200, "N0* nan', E2* 0.00', +001200.00"},
-      {BITS_1, N1, BITS_1200, "N1* 0.00', E0* -nan', +001200.00"},
+      {BITS_1, BITS_2, P1, EXPECTED_WHOLE_PLACE(1, 2, "+000000.00")},
+      {BITS_1, BITS_2, NLow, EXPECTED_WHOLE_PLACE(1, 2, "+000000.00")},
+      {P1, BITS_2, BITS_1200, "N0* nan', " EXPECTED_WHOLE_POSITION("E", 2) ", +001200.00"},
+      {BITS_1, N1, BITS_1200, EXPECTED_WHOLE_POSITION("N", 1) ", E0* -nan', +001200.00"},
   };
   for (const auto &c : aCase) {
     std::vector<tPlanRec> aPlan(3);
@@ -419,7 +419,7 @@ TEST(WindowsSignallingNaN, DllWritesThemAsNaNUnderTheHostsControlWord) {
         "destination_id=SB, " + zPlace + "\ndestination_name=\n"
         "alternate_name=\n"
         "waypoint.0=SA, V, " + zPlace + ",\n"
-        "waypoint.1=WP, V, N1* 0.00', E2* 0.00', +001200.00,\n"
+        "waypoint.1=WP, V, " EXPECTED_WHOLE_PLACE(1, 2, "+001200.00") ",\n"
         "waypoint.2=SB, V, " + zPlace + ",\n" EXPECTED_CLOSING_LINE "\n";
     std::ostringstream What;
     What << std::hex << "lat 0x" << c.iLat << ", lon 0x" << c.iLon << ", alt 0x" << c.iAlt;

@@ -10,8 +10,11 @@
 ** (SixtyFoldHundredths) at every tie, its window's edges and the ends of
 ** the short way; the positions taken from their bits (BitsHundredths) at
 ** the ends of that way's range and its window, against the chain of
-** doubles; TruncToInt32 at the edges of its powers of two; and the type
-** letter of every kind from -1 to 26 and at the ends of the 32-bit range.
+** doubles; TruncToInt32 at the edges of its powers of two; the type
+** letter of every kind from -1 to 26 and at the ends of the 32-bit range;
+** and PutPosition and PutMinutes cut at every room. The tables of texts
+** here are literal: with the whole-degree positions of expected_texts.h
+** and reference_lines.h, they are what a change of a field's text edits.
 */
 #include <gtest/gtest.h>
 
@@ -896,6 +899,35 @@ TEST(PutPosition, CutsAtEveryRoomAndWritesNoFurther) {
           << c.dValue << " in " << nRoom;
       for (size_t i = (size_t)(zEnd - aBuf); i < sizeof(aBuf); i++) {
         ASSERT_EQ(0x5A, aBuf[i]) << c.dValue << " in " << nRoom;
+      }
+    }
+  }
+}
+
+/* PutMinutes cuts the text at its room as snprintf cuts, and writes no
+** byte past it, for every room from none to one more than the text: the
+** short text goes straight into a room of MINUTES_SHORT_MAX and more and
+** is made aside in a smaller one; the long text is cut by RealBitsText's
+** copy. */
+TEST(PutMinutes, CutsAtEveryRoomAndWritesNoFurther) {
+  const struct {
+    double dMinutes;    /* the minutes written */
+    const char *zText;  /* their whole text */
+  } aCase[] = {
+      {0.0, "0.00"},        {9.994, "9.99"},        {9.996, "10.00"},
+      {63.99, "63.99"},     {63.999, "64.00"},      {64.0, "64.00"},
+      {1234.5, "1234.50"},
+  };
+  for (const auto &c : aCase) {
+    int nText = (int)strlen(c.zText);
+    for (int nRoom = 0; nRoom <= nText + 1; nRoom++) {
+      char aBuf[32];
+      memset(aBuf, 0x5A, sizeof(aBuf));
+      char *zEnd = PutMinutes(aBuf, aBuf + nRoom, c.dMinutes);
+      std::string zWant = std::string(c.zText).substr(0, (size_t)nRoom);
+      EXPECT_EQ(zWant, std::string(aBuf, zEnd)) << c.dMinutes << " in " << nRoom;
+      for (size_t i = (size_t)(zEnd - aBuf); i < sizeof(aBuf); i++) {
+        ASSERT_EQ(0x5A, aBuf[i]) << c.dMinutes << " in " << nRoom;
       }
     }
   }
