@@ -10,6 +10,9 @@
 #   make bench  build and time the export against its floors, x86-64 and
 #               32-bit x86 with the DLL's code generation (never part of
 #               `make test`; BENCH_ARGS takes --benchmark_* flags)
+#   make bench-pair OTHER=COMMIT  this tree's export against another
+#               commit's (or source folder's) brivanto.so, both timed in
+#               one process by each build (bench/bench_pair.sh)
 #   make bench-ir  instructions per item of the same, counted by callgrind
 #   make bench-windows  the same for brivanto.dll under Wine (windows preset)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -43,6 +46,8 @@ help:
 	@echo "make package         dist/brivanto-<version>-win32.zip for users (build/package)"
 	@echo "make bench           time the export against its floors (Google Benchmark), the x86-64"
 	@echo "                     build and the 32-bit one with the DLL's i586/x87 code (bench32)"
+	@echo "make bench-pair OTHER=COMMIT  the export against another commit's (or source"
+	@echo "                     folder's) module, both in one process, x86-64 and 32-bit"
 	@echo "make bench-ir        instructions per item, counted by callgrind"
 	@echo "make bench-windows   the same timings for brivanto.dll under Wine"
 
@@ -119,6 +124,30 @@ bench: bench-tools
 	@echo "==== 32-bit x86, the DLL's i586/x87 code generation (bench32 preset) ===="
 	$(BENCH32_BIN)/brivanto-bench $(BENCH_ARGS)
 	-@uptime
+
+# This tree's export against another commit's (OTHER: a commit, or the
+# folder of another source tree), built apart under build/pair/ with that
+# tree's own linux and bench32 presets, the module alone; both modules
+# loaded by each bench, their files compared at every size, then timed
+# with their repetitions interleaved at random, beside the streamed limit
+# (bench/bench_pair.sh). Each run ends on a line a size of the two
+# exports' medians and their ratio. BENCH_PAIR_FILTER picks the ways and
+# sizes, BENCH_PAIR_REPS the repetitions.
+BENCH_PAIR_REPS ?= 10
+BENCH_PAIR_FILTER ?= ^(export|other_export|streamed_limit)/
+BENCH_PAIR_ARGS ?= --benchmark_repetitions=$(BENCH_PAIR_REPS) \
+  --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true \
+  '--benchmark_filter=$(BENCH_PAIR_FILTER)'
+
+.PHONY: bench-pair
+bench-pair: bench-tools
+	@test -n "$(OTHER)" || { \
+	  echo "make bench-pair: name the other module: OTHER=<commit> or OTHER=<source folder>" >&2; \
+	  exit 1; }
+	@$(MAKE) --no-print-directory build-bench build-bench32
+	JOBS=$(JOBS) sh bench/bench_pair.sh '$(OTHER)' $(LINUX_BIN)/brivanto-bench \
+	  $(BENCH32_BIN)/brivanto-bench $(BENCH_PAIR_ARGS)
 
 bench-ir: bench-ir-tools
 	@$(MAKE) --no-print-directory build-bench

@@ -24,7 +24,24 @@
 ** each floor, and at each size as a ratio to 10,000 items. The plans
 ** and floors are in bench_floors.h, shared with the Windows benchmark
 ** (bench_windows.cpp), which alone times the shipped DLL under Wine; this
-** one alone gives CPU time and instruction counts.
+** one alone gives CPU time and instruction counts. The ways and their
+** byte comparison are in bench_ways.h, shared with brivanto-bench-check
+** (bench_check.cpp), which `make test` runs.
+**
+** Before anything is timed, the plan of every size is made and written
+** once each way, and every way's file is compared with the export's byte
+** for byte; any difference stops the bench with the size, the way and the
+** first differing byte.
+**
+** A second build of the module (--other=PATH, else the environment
+** variable BRIVANTO_OTHER_MODULE: another commit's brivanto.so, of this
+** bench's kind) is loaded beside the bench's own and timed as a sixth
+** way, other_export, once its files have matched the export's at every
+** size. Separate runs of one module on a loaded machine differ by up to
+** 1.4x; within one run, with the repetitions in random order
+** (--benchmark_enable_random_interleaving), load falls on both exports
+** alike. A last block gives, at each size, the two exports' medians and
+** their ratio (`make bench-pair`, bench/bench_pair.sh).
 **
 ** What the plans do to the branch predictor: an item's kind, hemispheres,
 ** degrees, minutes and altitude are random, so each line would take its
@@ -41,6 +58,8 @@
 ** from 10,000 items up only.
 **
 **   brivanto-bench [--benchmark_* flags]   time the five ways
+**   brivanto-bench --other=PATH [...]      the same and the other module's
+**                                          export
 **   brivanto-bench --once=N                write a plan of N items once each
 **                                          way and stop (for callgrind)
 **
@@ -54,111 +73,18 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <vector>
 
-#include "bench_floors.h"
-#include "flsupp.h"
-#include "module_loader.h"
-#include "plan_source.h"
+#include "bench_ways.h"
 
 /* Plan sizes timed, smallest first. */
 static const int32_t aBenchSize[] = {10, 1000, 10000, 100000, 1000000};
 #define N_BENCH_SIZE ((int)(sizeof(aBenchSize) / sizeof(aBenchSize[0])))
 
-/* The five ways of writing one plan file that are timed. */
-enum { WAY_EXPORT, WAY_FORMAT, WAY_LIMIT, WAY_IO, WAY_STREAM, N_WAY };
-static const char *const azWayName[N_WAY] = {
-    "export", "format_floor", "true_limit", "io_floor", "streamed_limit"};
-
-/* The loaded module, the scratch folder and the files written there. */
-static tModule gMod;
-static char gzDir[256];
-static char gzPath[N_WAY][300];
-
-/* One plan size's material: its items, their highest altitude, the
-** module's output for them, and why they cannot be timed (empty if they
-** can). Kept for the whole run, so sizes can take turns. */
-typedef struct tPlanSet {
-  int32_t nRec;                /* items in the plan; 0 until it is made */
-  std::vector<tPlanRec> aRec;  /* the items */
-  double dCruiseAlt;           /* their highest altitude, as the module finds it */
-  std::vector<char> aBytes;    /* the module's plan file for them */
-  std::vector<int32_t> aSpill; /* where the export's buffer writes it */
-  char zErr[512];              /* why the plan cannot be timed */
-} tPlanSet;
-
 /* A set for each timed size and one for --once; the set flsupp serves. */
 static tPlanSet aSet[N_BENCH_SIZE + 1];
 static const tPlanSet *gpServed = NULL;
-
-/* Returns 1 if the file zPath holds exactly the module's output for pSet;
-** else 0, with the first differing byte in pSet->zErr. */
-static int SameAsModule(tPlanSet *pSet, const char *zPath, const char *zWay) {
-  std::vector<char> aOther;
-  if (!BenchReadFile(zPath, &aOther)) {
-    snprintf(pSet->zErr, sizeof(pSet->zErr), "%s: cannot read %s", zWay,
-             zPath);
-    return 0;
-  }
-  long iDiff = BenchFirstDiff(aOther, pSet->aBytes);
-  if (iDiff < 0) return 1;
-  snprintf(pSet->zErr, sizeof(pSet->zErr),
-           "%s output differs from the module's at byte %ld (%zu vs %zu "
-           "bytes)",
-           zWay, iDiff, aOther.size(), pSet->aBytes.size());
-  return 0;
-}
-
-/* Makes the random plan of nRec items in pSet, writes it once each way and
-** checks the floors and the true limit wrote the module's bytes; any
-** failure is left in pSet->zErr. */
-static void MakePlanSet(tPlanSet *pSet, int32_t nRec) {
-  pSet->nRec = nRec;
-  pSet->zErr[0] = 0;
-  pSet->aRec.assign((size_t)nRec, tPlanRec());
-  MakePlan(pSet->aRec.data(), nRec);
-  FlsuppSetPlan(pSet->aRec.data(), nRec);
-  gpServed = pSet;
-  pSet->dCruiseAlt = BenchCruiseAlt(pSet->aRec.data(), nRec);
-  char *zErr = pSet->zErr;
-  size_t nErr = sizeof(pSet->zErr);
-  if (gMod.xExportPlan(gzPath[WAY_EXPORT]) != 1) {
-    snprintf(zErr, nErr, "ExportPlan(%s) failed", gzPath[WAY_EXPORT]);
-    return;
-  }
-  if (!BenchReadFile(gzPath[WAY_EXPORT], &pSet->aBytes)) {
-    snprintf(zErr, nErr, "cannot read %s", gzPath[WAY_EXPORT]);
-    return;
-  }
-  if (!FormatFloorWrite(gzPath[WAY_FORMAT], pSet->aRec.data(), nRec,
-                        pSet->dCruiseAlt)) {
-    snprintf(zErr, nErr, "cannot write %s", gzPath[WAY_FORMAT]);
-    return;
-  }
-  if (!SameAsModule(pSet, gzPath[WAY_FORMAT], azWayName[WAY_FORMAT])) return;
-  if (!IoFloorWrite(gzPath[WAY_IO], pSet->aBytes.data(),
-                    pSet->aBytes.size())) {
-    snprintf(zErr, nErr, "cannot write %s", gzPath[WAY_IO]);
-    return;
-  }
-  if (!SameAsModule(pSet, gzPath[WAY_IO], azWayName[WAY_IO])) return;
-  if (!LimitWrite(gzPath[WAY_LIMIT], pSet->aBytes.data(),
-                  pSet->aBytes.size())) {
-    snprintf(zErr, nErr, "cannot write %s", gzPath[WAY_LIMIT]);
-    return;
-  }
-  if (!SameAsModule(pSet, gzPath[WAY_LIMIT], azWayName[WAY_LIMIT])) return;
-  BenchSpillPoints(pSet->aBytes.data(), pSet->aBytes.size(), nRec,
-                   &pSet->aSpill);
-  if (!StreamedLimitWrite(gzPath[WAY_STREAM], pSet->aBytes.data(),
-                          pSet->aBytes.size(), pSet->aSpill)) {
-    snprintf(zErr, nErr, "cannot write %s", gzPath[WAY_STREAM]);
-    return;
-  }
-  SameAsModule(pSet, gzPath[WAY_STREAM], azWayName[WAY_STREAM]);
-}
 
 /* Returns the set of the random plan of nRec items, made on first use, and
 ** makes it the plan the stand-in flsupp serves. */
@@ -169,6 +95,7 @@ static const tPlanSet *UsePlan(int32_t nRec) {
   }
   if (pSet->nRec != nRec) {
     MakePlanSet(pSet, nRec);
+    gpServed = pSet;
   } else if (gpServed != pSet) {
     FlsuppSetPlan(pSet->aRec.data(), nRec);
     gpServed = pSet;
@@ -203,6 +130,8 @@ static void BenchWay(benchmark::State &state, int iWay) {
     int isOk = 0;
     if (iWay == WAY_EXPORT) {
       isOk = gMod.xExportPlan(zPath) == 1;
+    } else if (iWay == WAY_OTHER) {
+      isOk = gOther.xExportPlan(zPath) == 1;
     } else if (iWay == WAY_FORMAT) {
       isOk = FormatFloorWrite(zPath, aRec, pSet->nRec, pSet->dCruiseAlt);
     } else if (iWay == WAY_LIMIT) {
@@ -436,26 +365,36 @@ static void PrintSummary(void) {
   }
 }
 
-/* Removes the scratch files and folder. */
-static void RemoveScratch(void) {
-  for (int i = 0; i < N_WAY; i++) unlink(gzPath[i]);
-  rmdir(gzDir);
-}
-
-/* Makes the scratch folder under $TMPDIR (or /tmp) and names the files
-** written there; returns 1 on success. */
-static int MakeScratch(void) {
-  const char *zTmp = getenv("TMPDIR");
-  if (!zTmp || !zTmp[0]) zTmp = "/tmp";
-  int nDir = snprintf(gzDir, sizeof(gzDir), "%s/brivanto-bench.XXXXXX", zTmp);
-  if (nDir <= 0 || nDir >= (int)sizeof(gzDir) || !mkdtemp(gzDir)) {
-    fprintf(stderr, "brivanto-bench: cannot make a folder in %s\n", zTmp);
-    return 0;
+/* Prints, when a second module was timed, its export beside this build's
+** at each size: the two medians of the repetitions and their ratio (this
+** build's over the other's: above 1.00x, this build is the slower), and
+** the same of the fastest repetitions. */
+static void PrintPairSummary(void) {
+  if (!gOther.hLib) return;
+  int iStat = -1;
+  for (int i = 0; i < N_BENCH_SIZE && iStat < 0; i++) {
+    iStat = StatOf(VIEW_MEDIAN, WAY_OTHER, i);
   }
-  for (int i = 0; i < N_WAY; i++) {
-    snprintf(gzPath[i], sizeof(gzPath[i]), "%s/%s.pln", gzDir, azWayName[i]);
+  if (iStat < 0) return;
+  printf("\n%s: this build's export against the other module's, %s, "
+         "timed in one process (%s; CPU time per item)\n",
+         BENCH_BUILD, gzOther,
+         iStat == STAT_MEDIAN ? "median and fastest of the repetitions"
+                              : "mean of the runs, no repetitions");
+  for (int i = 0; i < N_BENCH_SIZE; i++) {
+    double dMed = PerItem(VIEW_MEDIAN, WAY_EXPORT, i);
+    double dMedOther = PerItem(VIEW_MEDIAN, WAY_OTHER, i);
+    double dFast = PerItem(VIEW_FASTEST, WAY_EXPORT, i);
+    double dFastOther = PerItem(VIEW_FASTEST, WAY_OTHER, i);
+    if (dMed == 0.0 || dMedOther == 0.0) continue;
+    char sMed[32], sFast[32];
+    RatioText(sMed, dMed, dMedOther);
+    RatioText(sFast, dFast, dFastOther);
+    printf("pair %9d items: export / other_export, medians %.1f / %.1f ns = "
+           "%s (fastest %.1f / %.1f ns = %s)\n",
+           (int)aBenchSize[i], dMed * 1e9, dMedOther * 1e9, sMed,
+           dFast * 1e9, dFastOther * 1e9, sFast);
   }
-  return 1;
 }
 
 /* Takes --once=N out of argv; returns N, 0 if it is not there, or -1 if N
@@ -479,19 +418,40 @@ static long TakeOnceFlag(int *pArgc, char **azArgv) {
   return nOnce;
 }
 
+/* Makes the plan of every timed size and compares its ways' files before
+** anything is timed; returns 1 when every way at every size wrote the
+** module's bytes, else 0 with the first difference printed. */
+static int CheckEverySize(void) {
+  for (int i = 0; i < N_BENCH_SIZE; i++) {
+    const tPlanSet *pSet = UsePlan(aBenchSize[i]);
+    if (pSet->zErr[0]) {
+      fprintf(stderr, "brivanto-bench: %s\n", pSet->zErr);
+      return 0;
+    }
+  }
+  if (gOther.hLib) {
+    printf("The other module, %s, wrote this build's bytes at every size "
+           "(10 to 1,000,000 items)\n", gzOther);
+  }
+  return 1;
+}
+
 int main(int argc, char **argv) {
   long nOnce = TakeOnceFlag(&argc, argv);
   if (nOnce < 0) {
     fprintf(stderr, "brivanto-bench: --once takes a plan size from 1\n");
     return 1;
   }
-  char zLoadErr[512];
-  if (!LoadModule(BRIVANTO_MODULE_PATH, &gMod, zLoadErr, sizeof(zLoadErr))) {
-    fprintf(stderr, "brivanto-bench: %s: %s\n", BRIVANTO_MODULE_PATH,
-            zLoadErr);
+  if (!BenchTakeOther(&argc, argv)) {
+    fprintf(stderr, "brivanto-bench: --other takes the path of a "
+                    "brivanto.so\n");
     return 1;
   }
-  if (!MakeScratch()) return 1;
+  if (!BenchLoadModules("brivanto-bench")) return 1;
+  if (!BenchMakeScratch("brivanto-bench")) {
+    BenchUnloadModules();
+    return 1;
+  }
 
   int rc = 0;
   if (nOnce > 0) {
@@ -507,24 +467,29 @@ int main(int argc, char **argv) {
   } else {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-      RemoveScratch();
-      return 1;
-    }
-    /* By size, then by way, so the ways of one size run together. */
-    for (int i = 0; i < N_BENCH_SIZE; i++) {
-      for (int iWay = 0; iWay < N_WAY; iWay++) {
-        benchmark::RegisterBenchmark(azWayName[iWay], BenchWay, iWay)
-            ->Arg(aBenchSize[i])
-            ->Unit(benchmark::kMicrosecond)
-            ->ComputeStatistics("min", StatMin);
+      rc = 1;
+    } else if (!CheckEverySize()) {
+      rc = 1;
+    } else {
+      /* By size, then by way, so the ways of one size run together (each
+      ** repetition in a random place with random interleaving). */
+      for (int i = 0; i < N_BENCH_SIZE; i++) {
+        for (int iWay = 0; iWay < N_WAY; iWay++) {
+          if (!WayIsOn(iWay)) continue;
+          benchmark::RegisterBenchmark(azWayName[iWay], BenchWay, iWay)
+              ->Arg(aBenchSize[i])
+              ->Unit(benchmark::kMicrosecond)
+              ->ComputeStatistics("min", StatMin);
+        }
       }
+      SummaryReporter Reporter;
+      benchmark::RunSpecifiedBenchmarks(&Reporter);
+      benchmark::Shutdown();
+      PrintSummary();
+      PrintPairSummary();
     }
-    SummaryReporter Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
-    benchmark::Shutdown();
-    PrintSummary();
   }
-  RemoveScratch();
-  UnloadModule(&gMod);
+  BenchRemoveScratch();
+  BenchUnloadModules();
   return rc;
 }

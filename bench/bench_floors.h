@@ -4,7 +4,8 @@
 **
 ** Included by both export benchmarks (brivanto-bench on Linux,
 ** brivanto-bench-windows under Wine), so that both time the module against
-** the very same plans and the very same cheaper writers:
+** the very same plans and the very same cheaper writers, and (through
+** bench_ways.h) by brivanto-bench-check, which compares their bytes:
 **
 **   MakePlan          the random plan of n items (fixed seed)
 **   BenchCruiseAlt    its highest altitude, as the module finds it

@@ -200,17 +200,37 @@ brivanto_cpu_reject(NAME i686_module PROBE pentium_i686_module
 # Each entry runs a script that sets the fault up around brivanto_tests
 # under Wine; where the machine cannot give it, it reports a skip:
 #   wine_full_file_system  mounts a tmpfs of four output buffers as root
-#                          (FS_BYTES, from PLAN_BUFFER_SIZE in
-#                          src/brivanto_int.h) and runs
+#                          (FS_BYTES, from PLAN_BUFFER_SIZE as the
+#                          module's headers give it) and runs
 #                          WindowsFullDisk.FullFileSystemGivesZero on it;
 #   wine_file_cannot_grow  runs WindowsFileLimit.FileThatCannotGrowGivesZero
 #                          under each file-size limit the test names
 #                          (prlimit), in turn.
-file(STRINGS ${PROJECT_SOURCE_DIR}/src/brivanto_int.h buffer_line
-  REGEX "^#define PLAN_BUFFER_SIZE [0-9]+$")
-string(REGEX REPLACE "^#define PLAN_BUFFER_SIZE " "" buffer_size "${buffer_line}")
-if(NOT buffer_size MATCHES "^[0-9]+$")
-  message(FATAL_ERROR "no PLAN_BUFFER_SIZE in src/brivanto_int.h")
+# PLAN_BUFFER_SIZE as the compiler sees it through brivanto_int.h and the
+# include folders brivanto_objs exports, wherever the define lives: a
+# program of this build spells its eight digits out in a string, read
+# back from the binary (as CMake's CheckTypeSize does; no need to run it).
+set(size_dir ${CMAKE_BINARY_DIR}/plan_buffer_size)
+set(size_digits "")
+foreach(div 10000000 1000000 100000 10000 1000 100 10 1)
+  string(APPEND size_digits "(char)('0' + PLAN_BUFFER_SIZE / ${div} % 10), ")
+endforeach()
+file(WRITE ${size_dir}/plan_buffer_size.cpp "#include \"brivanto_int.h\"\n"
+  "extern const char aSize[] = {'P', 'L', 'A', 'N', '_', 'B', 'U', 'F', '[',\n"
+  "  ${size_digits}']', 0};\n"
+  "int main(int argc, char **argv) { (void)argv; return aSize[argc]; }\n")
+get_target_property(size_includes brivanto_objs INCLUDE_DIRECTORIES)
+try_compile(size_built ${size_dir}/build ${size_dir}/plan_buffer_size.cpp
+  CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${size_includes}"
+  CXX_STANDARD 17 COPY_FILE ${size_dir}/plan_buffer_size.bin
+  OUTPUT_VARIABLE size_log)
+if(size_built)
+  file(STRINGS ${size_dir}/plan_buffer_size.bin buffer_line
+    REGEX "PLAN_BUF\\[[0-9]+\\]")
+endif()
+string(REGEX REPLACE ".*PLAN_BUF\\[0*([0-9]+)\\].*" "\\1" buffer_size "${buffer_line}")
+if(NOT size_built OR NOT buffer_size MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "PLAN_BUFFER_SIZE not found through brivanto_int.h:\n${size_log}")
 endif()
 math(EXPR full_fs_bytes "4 * ${buffer_size}")
 # One entry: NAME runs test/scripts/SCRIPT.cmake around brivanto_tests.
