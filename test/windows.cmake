@@ -32,6 +32,26 @@ set_tests_properties(dll_pe_tables PROPERTIES
   PASS_REGULAR_EXPRESSION "PE tables OK"
   FAIL_REGULAR_EXPRESSION "failed")
 
+# brivanto.dll is at most BRIVANTO_DLL_SIZE_MAX bytes: the size it has
+# kept through the writer's speed work and the split into rooms, which
+# pilots' period machines load whole. A change that grows it past this
+# raises the figure here, as a decision its commit states. The check must
+# refuse the DLL against a budget no PE image fits (512 bytes, its
+# headers alone).
+set(BRIVANTO_DLL_SIZE_MAX 22528)
+add_test(NAME dll_size_within_budget
+  COMMAND ${CMAKE_COMMAND} -DIMAGE=$<TARGET_FILE:brivanto>
+    -DMAX=${BRIVANTO_DLL_SIZE_MAX}
+    -P ${PROJECT_SOURCE_DIR}/test/scripts/check_file_size.cmake)
+set_tests_properties(dll_size_within_budget PROPERTIES
+  PASS_REGULAR_EXPRESSION "size OK"
+  FAIL_REGULAR_EXPRESSION "failed")
+add_test(NAME dll_size_check_rejects_larger
+  COMMAND ${CMAKE_COMMAND} -DIMAGE=$<TARGET_FILE:brivanto> -DMAX=512
+    -P ${PROJECT_SOURCE_DIR}/test/scripts/check_file_size.cmake)
+set_tests_properties(dll_size_check_rejects_larger PROPERTIES
+  PASS_REGULAR_EXPRESSION "size check failed: .* more than 512")
+
 # Copies of brivanto.dll with one fault each: the module's objects and
 # exports, linked as the DLL is, plus one probe source.
 # An optional third argument is a .def of the probe's own, which exports
