@@ -15,7 +15,10 @@
 #   summary_check_rejects_empty_filter   the filter selects no test
 #   summary_check_accepts_whole_run      one test passes, one skips, one
 #                                        is disabled
-add_executable(brivanto_summary_probe probes/probe_unfinished_run.cpp)
+add_executable(brivanto_summary_probe probes/probe_unfinished_run.cpp
+  gtest_thread_start.cpp)
+target_include_directories(brivanto_summary_probe PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(brivanto_summary_probe PRIVATE GTest::gtest)
 
 # One case: the entry summary_check_NAME runs the check on the probe's
