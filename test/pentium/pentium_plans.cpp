@@ -87,8 +87,21 @@ static double Hostile(uint64_t *pState, double dValue, uint64_t nOdds,
 /* Makes the random plan of nRec items for iSeed into *pPlan: MakePlan's
 ** items with fields made hostile at random. */
 static void HostilePlan(uint64_t iSeed, int32_t nRec, std::vector<tPlanRec> *pPlan) {
-  static const int32_t aNoLetter[] = {0, 2, 5, 10, 18, 19, 23, 24, 25, 99, -1,
-                                      INT32_MIN, INT32_MAX};
+  /* Kinds the host does not list: each gap's edges between the listed
+  ** ones, past the highest, and far out. */
+  static constexpr int32_t aNoLetter[] = {
+      0,           KIND_UNLISTED,    ID_AIRPORT + 1,   ID_TOC - 1,
+      SID_FIX + 1, STAR_VOR - 1,     KIND_PAST_LISTED, STAR_FIX + 2,
+      KIND_DRAWN_END, 99,            KIND_NEGATIVE,    -1,
+      INT32_MIN,   INT32_MAX};
+  static_assert(
+      [] {
+        for (int32_t k : aNoLetter) {
+          if (ExpectedTypeLetter(k)) return false;
+        }
+        return true;
+      }(),
+      "every kind of aNoLetter is one the host does not list");
   const uint64_t nNoLetter = sizeof(aNoLetter) / sizeof(aNoLetter[0]);
   pPlan->assign((size_t)nRec, tPlanRec());
   MakePlan(pPlan->data(), nRec);
