@@ -31,6 +31,7 @@
 
 #include "brivanto_test.h"
 #include "flsupp.h"
+#include "module_x87.h"
 #include "reference_lines.h"
 
 namespace {
@@ -254,29 +255,6 @@ std::string IntoMemory(Fn fn) {
   if (nUsed < 0 || (size_t)nUsed >= sizeof(aMem)) return "<memory stream full>";
   return std::string(aMem, (size_t)nUsed);
 }
-
-/* On 32-bit x86, the x87 state the module's arithmetic runs in, set as
-** ExportPlan sets it for the writer and put back at the end of the scope:
-** the caller's environment kept (fnstenv, which also masks every x87
-** exception), the flags cleared, then the control word MODULE_X87_CW
-** (53-bit precision, every exception masked, round to nearest). The
-** checks' own arithmetic is SSE2's there and does not see it. Elsewhere
-** it does nothing: the x86-64 module computes in SSE, in the checks'
-** environment. */
-struct tModuleX87 {
-#if defined(__i386__)
-  uint8_t aSaved[28];  /* the caller's x87 environment, fnstenv's image */
-  tModuleX87() {
-    uint16_t iCw = MODULE_X87_CW;
-    __asm__ __volatile__("fnstenv %0" : "=m"(aSaved) : : "memory");
-    __asm__ __volatile__("fnclex" : : : "memory");
-    __asm__ __volatile__("fldcw %0" : : "m"(iCw) : "memory");
-  }
-  ~tModuleX87() { __asm__ __volatile__("fldenv %0" : : "m"(aSaved) : "memory"); }
-#else
-  tModuleX87() {}
-#endif
-};
 
 /* Returns what the writer puts into a file that lives in memory alone (a
 ** memfd, opened again by its /proc/self/fd name) through the module's

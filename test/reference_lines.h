@@ -23,7 +23,7 @@
 **
 ** RefPositionText takes the position text's steps in double precision;
 ** on 32-bit x86 call it in the module's x87 state (53-bit precision, as
-** test_writer.cpp's tModuleX87 sets it). Minutes of 2^53 and more, NaN and
+** module_x87.h's tModuleX87 sets it). Minutes of 2^53 and more, NaN and
 ** the infinities are glibc's "%.2f" (MinGW's printf differs for the huge
 ** ones, which the Windows tests take from literal tables instead).
 ** test_writer.cpp's Reference tests hold the printf formats and the texts

@@ -258,9 +258,9 @@ std::vector<double> MinutesEdges() {
 ** -1 for the rest, and PutMinutes and MinutesText the minutes' text of
 ** the exact "%.2f" (RefMinutesText, reference_lines.h), PutMinutes writing
 ** no byte after it. These are the functions the export
-** runs (PutPosition takes MinutesHundredths, and the one writer of the
-** short text PutMinutes takes), and the windows suite runs them as the
-** DLL's objects. On
+** runs (the chain of doubles takes MinutesHundredths near a tie, through
+** SixtyFoldHundredths, and for the long minutes, through PutMinutes), and
+** the windows suite runs them as the DLL's objects. On
 ** Linux every row is also checked against glibc's snprintf, so the
 ** oracle cannot drift from it. */
 TEST(MinutesHundredths, EveryShiftTieAndEdgeRoundsExactly) {

@@ -22,7 +22,7 @@
 #include <math.h>
 #include <stdint.h>
 
-
+#include "module_x87.h"
 #include "test_util.h"
 
 namespace {
@@ -77,27 +77,6 @@ TEST(DeciToMin, WritesHemisphereDegreesAndMinutes) {
 #endif
   }
 }
-
-/* Puts the x87 into the state ExportPlan gives the module's arithmetic,
-** 53-bit precision, for as long as it lives, on 32-bit x86 (elsewhere it
-** does nothing). A test that calls DeciToMin itself runs in its runtime's
-** state, MinGW's 64-bit precision, in which the minutes of positions
-** from about 9e15 degrees on come out otherwise. */
-struct tModuleX87 {
-  uint16_t iOld = 0;  /* the control word to put back */
-  tModuleX87() {
-#if defined(__i386__)
-    uint16_t iCw = MODULE_X87_CW;
-    __asm__ __volatile__("fnstcw %0" : "=m"(iOld));
-    __asm__ __volatile__("fldcw %0" : : "m"(iCw));
-#endif
-  }
-  ~tModuleX87() {
-#if defined(__i386__)
-    __asm__ __volatile__("fldcw %0" : : "m"(iOld));
-#endif
-  }
-};
 
 /* Exports a one-item plan at dLat, dLon through ExportPlan, which sets the
 ** module's floating-point state itself, and puts the two position texts
