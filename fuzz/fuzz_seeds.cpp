@@ -18,6 +18,7 @@
 #include <string.h>
 
 #include "fuzz_check.h"
+#include "nan_records.h"
 #include "test_oracles.h"
 
 namespace {
@@ -45,23 +46,6 @@ void SetAllReals(tPlanRec *Rec, double d) {
   Rec->ete = Rec->Tete = Rec->fuel = Rec->Tfuel = d;
   Rec->headingXXX = Rec->correctedheading = Rec->correctedvelocity = d;
 }
-
-/* Sets the double at byte iOffset of Rec to the bits iBits, byte for
-** byte: a signalling NaN stays one (a load into the x87, as a 32-bit
-** build's double may take, would make it quiet). */
-void SetRealBits(tPlanRec *Rec, size_t iOffset, uint64_t iBits) {
-  memcpy((char *)Rec + iOffset, &iBits, sizeof(iBits));
-}
-
-/* The signalling NaNs, by their bits: either sign, the smallest payload
-** (the low word alone, its lowest bit), the largest, the low word alone
-** full, the high word alone (its lowest bit and its highest below the
-** quiet bit). */
-const uint64_t kaSignalNaNBits[] = {
-    UINT64_C(0x7FF0000000000001), UINT64_C(0xFFF0000000000001),
-    UINT64_C(0x7FF7FFFFFFFFFFFF), UINT64_C(0xFFF7FFFFFFFFFFFF),
-    UINT64_C(0x7FF00000FFFFFFFF), UINT64_C(0xFFF0000080000000),
-    UINT64_C(0x7FF0000100000000), UINT64_C(0xFFF4000000000000)};
 
 /* Returns the four items of the worked example. */
 std::vector<tPlanRec> Worked(void) {
@@ -117,20 +101,20 @@ std::vector<tFuzzSeed> FuzzSeeds(void) {
     static const size_t aiField[] = {offsetof(tPlanRec, lat), offsetof(tPlanRec, lon),
                                      offsetof(tPlanRec, alt)};
     for (uint64_t iBits : kaSignalNaNBits) {
-      tPlanRec Rec = Item(9, "SN", "S", 0, 0, 0);
+      tPlanRec Rec = Item(ID_GPS, "SN", "S", 0, 0, 0);
       /* The reals lie side by side, lat to freq and magdev to
       ** correctedvelocity. */
       for (size_t iAt = offsetof(tPlanRec, lat); iAt <= offsetof(tPlanRec, freq); iAt += 8) {
-        SetRealBits(&Rec, iAt, iBits);
+        PutRecBits(&Rec, iAt, iBits);
       }
       for (size_t iAt = offsetof(tPlanRec, magdev);
            iAt <= offsetof(tPlanRec, correctedvelocity); iAt += 8) {
-        SetRealBits(&Rec, iAt, iBits);
+        PutRecBits(&Rec, iAt, iBits);
       }
       aAll.push_back(Rec);
       for (size_t iAt : aiField) {
-        tPlanRec One = Item(3, "SF", "", 47.45, -122.3, 9000.0);
-        SetRealBits(&One, iAt, iBits);
+        tPlanRec One = Item(ID_VOR, "SF", "", 47.45, -122.3, 9000.0);
+        PutRecBits(&One, iAt, iBits);
         aOne.push_back(One);
       }
     }

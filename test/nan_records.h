@@ -9,8 +9,9 @@
 ** that build their records from doubles (MakeRec, ExtremeRec called with
 ** a double) therefore hand the 32-bit build quiet NaNs only. The records
 ** here are made by memcpy of uint64_t bit patterns into the packed
-** record's bytes, and read back the same way. Included by test_windows.cpp
-** and test/pentium/pentium_plans.cpp.
+** record's bytes, and read back the same way. Included by test_windows.cpp,
+** test/pentium/pentium_plans.cpp and the fuzzer's seeds
+** (fuzz/fuzz_seeds.cpp).
 */
 #ifndef NAN_RECORDS_H
 #define NAN_RECORDS_H
@@ -34,6 +35,8 @@ static const uint64_t kaSignalNaNBits[] = {
     UINT64_C(0xFFF0000080000000), /* -, low word alone, its top bit */
     UINT64_C(0x7FF4000000000000), /* +, high word's payload alone */
     UINT64_C(0xFFF0000100000000), /* -, high word's lowest payload bit alone */
+    UINT64_C(0x7FF0000100000000), /* +, high word's lowest payload bit alone */
+    UINT64_C(0xFFF4000000000000), /* -, high word's payload alone */
 };
 
 /* Bits of ordinary doubles the records of the tests use besides. */
